@@ -1,0 +1,11 @@
+// The test application: start the library, show the picture, wait for a key, shut down.
+#include <windows.h>
+
+#include "LmLib.h"
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  if (LmLib::InitLibrary() < 0) return -1;
+  LmLib::WaitForKey();
+  LmLib::EndLibrary();
+  return 0;
+}

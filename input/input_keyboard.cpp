@@ -1,0 +1,159 @@
+// The key table: refreshed from the DirectInput keyboard or from the window-message key state,
+// and the key queries built on it.
+#include <cstring>
+
+#include "input/input_state.h"
+#include "system/window.h"
+
+namespace LmLib {
+
+// Virtual key -> scan code for the message path. Enter feeds both the main and the numpad code.
+const VirtualKeyEntry VirtualKeyTable[100] = {
+    {0x41, 0x1E}, {0x42, 0x30}, {0x43, 0x2E}, {0x44, 0x20}, {0x45, 0x12}, {0x46, 0x21},
+    {0x47, 0x22}, {0x48, 0x23}, {0x49, 0x17}, {0x4A, 0x24}, {0x4B, 0x25}, {0x4C, 0x26},
+    {0x4D, 0x32}, {0x4E, 0x31}, {0x4F, 0x18}, {0x50, 0x19}, {0x51, 0x10}, {0x52, 0x13},
+    {0x53, 0x1F}, {0x54, 0x14}, {0x55, 0x16}, {0x56, 0x2F}, {0x57, 0x11}, {0x58, 0x2D},
+    {0x59, 0x15}, {0x5A, 0x2C}, {0x30, 0x0B}, {0x31, 0x02}, {0x32, 0x03}, {0x33, 0x04},
+    {0x34, 0x05}, {0x35, 0x06}, {0x36, 0x07}, {0x37, 0x08}, {0x38, 0x09}, {0x39, 0x0A},
+    {0x25, 0xCB}, {0x26, 0xC8}, {0x27, 0xCD}, {0x28, 0xD0}, {0xBB, 0x27}, {0xBA, 0x92},
+    {0xDB, 0x1A}, {0xDD, 0x1B}, {0xC0, 0x91}, {0xE2, 0x2B}, {0xBC, 0x33}, {0xDE, 0x90},
+    {0xBD, 0x0C}, {0xDC, 0x7D}, {0xBE, 0x34}, {0xBF, 0x35}, {0x2E, 0xD3}, {0x1B, 0x01},
+    {0x20, 0x39}, {0x08, 0x0E}, {0x09, 0x0F}, {0x0D, 0x1C}, {0x60, 0x52}, {0x61, 0x4F},
+    {0x62, 0x50}, {0x63, 0x51}, {0x64, 0x4B}, {0x65, 0x4C}, {0x66, 0x4D}, {0x67, 0x47},
+    {0x68, 0x48}, {0x69, 0x49}, {0x6A, 0x37}, {0x6B, 0x4E}, {0x6D, 0x4A}, {0x6E, 0x53},
+    {0x6F, 0xB5}, {0x0D, 0x9C}, {0xA0, 0x2A}, {0xA1, 0x36}, {0xA2, 0x1D}, {0xA3, 0x9D},
+    {0x21, 0xC9}, {0x22, 0xD1}, {0x23, 0xCF}, {0x24, 0xC7}, {0x2D, 0xD2}, {0xA4, 0x38},
+    {0xA5, 0xB8}, {0x91, 0x46}, {0x14, 0x3A}, {0x13, 0xC5}, {0x70, 0x3B}, {0x71, 0x3C},
+    {0x72, 0x3D}, {0x73, 0x3E}, {0x74, 0x3F}, {0x75, 0x40}, {0x76, 0x41}, {0x77, 0x42},
+    {0x78, 0x43}, {0x79, 0x44}, {0x7A, 0x57}, {0x7B, 0x58},
+};
+
+int UseMessageKeyboard() {
+  return DirectInputOff || KeyboardByMessages || InputState.Keyboard == nullptr ||
+         (InputSystemCode() >= kMessageKeyboardSystemCode && !DirectInputKeyboardOnNewSystems);
+}
+
+namespace {
+
+int RefreshFromMessages(int pumpFirst) {
+  if (GetCurrentThreadId() != WindowState.MainThreadId) return 0;
+  int now = InputClock();
+  if (InputState.KeyboardRefreshed && now == InputState.LastKeyboardRefresh) return 0;
+  InputState.LastKeyboardRefresh = now;
+  InputState.KeyboardRefreshed = 1;
+  if (pumpFirst && PumpMessagesBody() != 0) return 0;
+  BYTE keys[256];
+  if (!GetKeyboardState(keys)) memset(keys, 0, sizeof(keys));
+  memset(InputState.KeyTable, 0, sizeof(InputState.KeyTable));
+  for (const VirtualKeyEntry& entry : VirtualKeyTable) {
+    InputState.KeyTable[entry.ScanCode] = keys[entry.VirtualKey];
+  }
+  InputState.MessageMouseLeft = (keys[VK_LBUTTON] & 0x80) ? 1 : 0;
+  InputState.MessageMouseRight = (keys[VK_RBUTTON] & 0x80) ? 1 : 0;
+  InputState.MessageMouseMiddle = (keys[VK_MBUTTON] & 0x80) ? 1 : 0;
+  InputState.MessageMouseValid = 1;
+  return 1;
+}
+
+int RefreshFromDevice(int pumpFirst) {
+  int signalled = InputState.KeyboardEvent != nullptr &&
+                  WaitForSingleObject(InputState.KeyboardEvent, 0) == WAIT_OBJECT_0;
+  if (InputState.KeyboardRefreshed && InputClock() == InputState.LastKeyboardRefresh &&
+      !signalled) {
+    return 0;
+  }
+  if (pumpFirst && PumpMessagesBody() != 0) return 0;
+  // The pump may have ended input (a shut-down from the window procedure).
+  InputDevice* keyboard = InputState.Keyboard;
+  if (keyboard == nullptr) return 0;
+  BYTE keys[256];
+  if (FAILED(keyboard->GetDeviceState(sizeof(keys), keys))) {
+    keyboard->Acquire();
+    if (FAILED(keyboard->GetDeviceState(sizeof(keys), keys))) return 0;
+  }
+  memcpy(InputState.KeyTable, keys, sizeof(keys));
+  InputState.LastKeyboardRefresh = InputClock();
+  InputState.KeyboardRefreshed = 1;
+  if (InputState.KeyboardEvent != nullptr) ResetEvent(InputState.KeyboardEvent);
+  InputState.KeyTable[0x36] = (GetKeyState(VK_RSHIFT) & 0x8000) ? 0x80 : 0;
+  return 1;
+}
+
+}  // namespace
+
+int RefreshKeyboardState(int pumpFirst) {
+  if (InputState.KeyboardRefreshRunning) return 0;
+  InputState.KeyboardRefreshRunning = 1;
+  int result = UseMessageKeyboard() ? RefreshFromMessages(pumpFirst) : RefreshFromDevice(pumpFirst);
+  InputState.KeyboardRefreshRunning = 0;
+  return result;
+}
+
+int IsKeyDown(int code) {
+  int result = 0;
+  if (!InputQueryPreamble(&result)) return result;
+  if (code < 0 || code > 255) return 0;
+  RefreshKeyboardState(1);
+  return (InputState.KeyTable[code] & 0x80) ? 1 : 0;
+}
+
+namespace {
+
+// Caps lock, kana and kanji are toggles whose "down" state says nothing about a key press.
+int IsLockKey(int code) { return code == 0x3A || code == 0x70 || code == 0x94; }
+
+int FirstKeyDown() {
+  RefreshKeyboardState(1);
+  for (int code = 0; code < 256; code++) {
+    if (!IsLockKey(code) && (InputState.KeyTable[code] & 0x80)) return code;
+  }
+  return InputState.F10Flag ? 0x44 : 0;
+}
+
+// Cursor position in drawing coordinates.
+void CursorInDrawing(int* x, int* y) {
+  POINT point = {0, 0};
+  GetCursorPos(&point);
+  if (WindowModeFlag && WindowState.MainWindow != nullptr) {
+    ScreenToClient(WindowState.MainWindow, &point);
+    double scaleX = ScaleRateX > 0 ? ScaleRateX : 1.0;
+    double scaleY = ScaleRateY > 0 ? ScaleRateY : 1.0;
+    point.x = static_cast<LONG>(point.x / scaleX);
+    point.y = static_cast<LONG>(point.y / scaleY);
+  }
+  *x = point.x;
+  *y = point.y;
+}
+
+int MouseClickInClient() {
+  HWND window = WindowState.MainWindow;
+  if (window == nullptr) return 0;
+  int x = 0, y = 0;
+  CursorInDrawing(&x, &y);
+  RECT client;
+  if (!GetClientRect(window, &client)) return 0;
+  if (x < 0 || x > client.right || y < 0 || y > client.bottom) return 0;
+  if (!WindowState.WindowActive) return 0;
+  return ReadMouseButtons() != 0;
+}
+
+}  // namespace
+
+int CheckAnyKey(int kinds) {
+  if (WindowState.MainWindow == nullptr) return -1;
+  int result = 0;
+  if (!InputQueryPreamble(&result)) return result;
+  if (kinds & InputKindKeyboard) {
+    int code = FirstKeyDown();
+    if (code != 0) return code;
+  }
+  if (kinds & InputKindPad) {
+    for (int id = 1; id <= InputState.PadCount; id++) {
+      if (ReadPadState(id) != 0) return -1;
+    }
+  }
+  if ((kinds & InputKindMouse) && MouseClickInClient()) return -1;
+  return 0;
+}
+
+}  // namespace LmLib

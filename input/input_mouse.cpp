@@ -1,0 +1,42 @@
+// Mouse buttons: the DirectInput mouse, or the window-message button state.
+#include "input/input_state.h"
+#include "system/window.h"
+
+namespace LmLib {
+
+namespace {
+
+int UseDirectInputMouse() {
+  return InputState.Mouse != nullptr &&
+         (DirectInputKeyboardOnNewSystems || InputSystemCode() < kMessageKeyboardSystemCode);
+}
+
+int ReadDeviceButtons() {
+  DIMOUSESTATE2 state;
+  if (FAILED(InputState.Mouse->GetDeviceState(sizeof(state), &state))) {
+    InputState.Mouse->Acquire();
+    if (FAILED(InputState.Mouse->GetDeviceState(sizeof(state), &state))) return 0;
+  }
+  int buttons = 0;
+  for (int i = 0; i < 8; i++) {
+    if (state.rgbButtons[i] & 0x80) buttons |= 1 << i;
+  }
+  return buttons;
+}
+
+}  // namespace
+
+int ReadMouseButtons() {
+  if (UseDirectInputMouse()) return ReadDeviceButtons();
+  RefreshKeyboardState(1);
+  if (InputState.MessageMouseValid) {
+    return (InputState.MessageMouseLeft ? 1 : 0) | (InputState.MessageMouseRight ? 2 : 0) |
+           (InputState.MessageMouseMiddle ? 4 : 0);
+  }
+  BYTE keys[256];
+  if (!GetKeyboardState(keys)) return 0;
+  return ((keys[VK_LBUTTON] & 0x80) ? 1 : 0) | ((keys[VK_RBUTTON] & 0x80) ? 2 : 0) |
+         ((keys[VK_MBUTTON] & 0x80) ? 4 : 0);
+}
+
+}  // namespace LmLib

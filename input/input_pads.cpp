@@ -1,0 +1,167 @@
+// Joypad state: refreshing a pad, the pad input bits and the keyboard mapping onto them.
+#include <cstring>
+
+#include "input/input_state.h"
+#include "system/platform_apis.h"
+#include "system/window.h"
+
+namespace LmLib {
+
+namespace {
+
+struct DefaultMapping {
+  int Input;
+  int Keys[2];
+};
+
+// Pad 1 only; every other entry starts as "none".
+const DefaultMapping kDefaultMapping[] = {
+    {0, {0x50, 0xD0}}, {1, {0x4B, 0xCB}}, {2, {0x4D, 0xCD}}, {3, {0x48, 0xC8}},
+    {4, {0x2C, 0}},    {5, {0x2D, 0}},    {6, {0x2E, 0}},    {7, {0x1E, 0}},
+    {8, {0x1F, 0}},    {9, {0x20, 0}},    {10, {0x10, 0}},   {11, {0x11, 0}},
+    {12, {0x01, 0}},   {13, {0x39, 0}},
+};
+
+int RefreshDevicePad(PadRecord* pad) {
+  int signalled = pad->Event != nullptr && WaitForSingleObject(pad->Event, 0) == WAIT_OBJECT_0;
+  int now = InputClock();
+  if (pad->Refreshed && now == pad->LastRefresh && !signalled) return 0;
+  pad->LastRefresh = now;
+  pad->Refreshed = 1;
+  pad->Device->Poll();
+  DIJOYSTATE state;
+  if (FAILED(pad->Device->GetDeviceState(sizeof(state), &state))) {
+    if (PumpMessagesBody() != 0) return -1;
+    if (pad->Device == nullptr) return -1;
+    pad->Device->Acquire();
+    if (PumpMessagesBody() != 0) return -1;
+    if (pad->Device == nullptr) return -1;
+    // A pad that cannot be read (pulled out, taken by another program) must not keep
+    // reporting what was last held down.
+    if (FAILED(pad->Device->GetDeviceState(sizeof(state), &state))) {
+      memset(&state, 0, sizeof(state));
+    }
+  }
+  pad->State = state;
+  if (pad->Event != nullptr) ResetEvent(pad->Event);
+  return 0;
+}
+
+int RefreshMultimediaPad(int index, PadRecord* pad) {
+  int now = InputClock();
+  if (pad->Refreshed && now == pad->LastRefresh) return 0;
+  pad->LastRefresh = now;
+  pad->Refreshed = 1;
+  memset(&pad->State, 0, sizeof(pad->State));
+  JOYINFOEX info = {};
+  info.dwSize = sizeof(JOYINFOEX);
+  info.dwFlags = JOY_RETURNALL;
+  if (PlatformApis.joyGetPosEx == nullptr ||
+      PlatformApis.joyGetPosEx(static_cast<UINT>(index), &info) != JOYERR_NOERROR) {
+    return 0;
+  }
+  pad->State.lX = ConvertJoystickAxis(info.dwXpos);
+  pad->State.lY = ConvertJoystickAxis(info.dwYpos);
+  if (pad->HasZAndR) {
+    pad->State.lZ = ConvertJoystickAxis(info.dwZpos);
+    pad->State.lRz = ConvertJoystickAxis(info.dwRpos);
+  }
+  for (int button = 0; button < 24; button++) {
+    pad->State.rgbButtons[button] = (info.dwButtons >> button) & 1 ? 128 : 0;
+  }
+  return 0;
+}
+
+int PadBits(const DIJOYSTATE& state) {
+  int bits = 0;
+  if (state.lY > 0) bits |= 1;
+  if (state.lX < 0) bits |= 2;
+  if (state.lX > 0) bits |= 4;
+  if (state.lY < 0) bits |= 8;
+  for (int button = 0; button < 24; button++) {
+    if (state.rgbButtons[button] & 0x80) bits |= 1 << (4 + button);
+  }
+  return bits;
+}
+
+int MappedKeyBits(int pad) {
+  RefreshKeyboardState(1);
+  unsigned bits = 0;
+  for (int input = 0; input < PadInputs; input++) {
+    for (int key : InputState.PadKeyMapping[pad][input]) {
+      if (key > 0 && key < 256 && (InputState.KeyTable[key] & 0x80)) {
+        bits |= 1u << input;
+        break;
+      }
+    }
+  }
+  return static_cast<int>(bits);
+}
+
+}  // namespace
+
+static_assert(sizeof(JOYINFOEX) == 52, "multimedia joystick record is 52 bytes");
+
+int ConvertJoystickAxis(uint32_t value) {
+  if (value == 0) return -1000;
+  if (value == 0x7FFF) return 0;
+  if (value >= 0xFFFF) return 1000;
+  int v = static_cast<int>(value);
+  if (v <= 0x3FFF) return (v - 0x4000) * 1000 / 0x4000;
+  if (v <= 0xC000) return 0;
+  return (v - 0xC000) * 1000 / 0x4000;
+}
+
+void WriteDefaultKeyMapping() {
+  memset(InputState.PadKeyMapping, 0, sizeof(InputState.PadKeyMapping));
+  for (const DefaultMapping& entry : kDefaultMapping) {
+    InputState.PadKeyMapping[0][entry.Input][0] = entry.Keys[0];
+    InputState.PadKeyMapping[0][entry.Input][1] = entry.Keys[1];
+  }
+}
+
+int SetPadKeyMapping(int padId, int input, int key1, int key2, int key3, int key4) {
+  if (padId < 1 || padId > MaxPads || input < 0 || input >= PadInputs) return -1;
+  if (!InputState.MappingReady) {
+    WriteDefaultKeyMapping();
+    InputState.MappingReady = 1;
+  }
+  int* keys = InputState.PadKeyMapping[padId - 1][input];
+  keys[0] = key1;
+  keys[1] = key2;
+  keys[2] = key3;
+  keys[3] = key4;
+  return 0;
+}
+
+int RefreshPadState(int padIndex) {
+  if (padIndex < 0 || padIndex >= MaxPads) return -1;
+  PadRecord* pad = &InputState.Pads[padIndex];
+  if (UsingDirectInput()) {
+    if (pad->Device == nullptr) return -1;
+    return RefreshDevicePad(pad);
+  }
+  return RefreshMultimediaPad(padIndex, pad);
+}
+
+int ReadPadState(int padId) {
+  int useMapping = (padId & PadUseKeyMapping) != 0;
+  int index = (padId & ~PadUseKeyMapping) - 1;
+  int result = 0;
+  if (!InputQueryPreamble(&result)) return result;
+  int count = InputState.PadCount;
+  if ((index < -1 || index >= count) && count != 0 && !useMapping) return 0;
+  int bits = 0;
+  if (index >= 0 && index < count) {
+    RefreshPadState(index);
+    bits = PadBits(InputState.Pads[index].State);
+  }
+  if (useMapping) {
+    int mappingPad = index > 0 ? index : 0;
+    // Only 16 mappings exist; an id beyond them has no keys.
+    if (mappingPad < MaxPads) bits |= MappedKeyBits(mappingPad);
+  }
+  return bits;
+}
+
+}  // namespace LmLib

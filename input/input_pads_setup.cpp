@@ -1,0 +1,220 @@
+// Finding the joypads: DirectInput game controllers with their axes and force-feedback
+// effects, or the multimedia joystick ids when DirectInput is not used.
+#include <cstring>
+
+#include "core/log.h"
+#include "input/input_state.h"
+#include "system/platform_apis.h"
+#include "system/window.h"
+
+namespace LmLib {
+namespace {
+
+void CopyName(char* target, const char* source) {
+  size_t length = strnlen(source, MAX_PATH - 1);
+  memcpy(target, source, length);
+  target[length] = '\0';
+}
+
+int SetAxisRange(InputDevice* device, DWORD offset) {
+  DIPROPRANGE range = {};
+  range.diph.dwSize = sizeof(DIPROPRANGE);
+  range.diph.dwHeaderSize = sizeof(DIPROPHEADER);
+  range.diph.dwObj = offset;
+  range.diph.dwHow = DIPH_BYOFFSET;
+  range.lMin = -1000;
+  range.lMax = 1000;
+  return SUCCEEDED(device->SetProperty(DIPROP_RANGE, &range.diph)) ? 0 : -1;
+}
+
+int SetAxisDeadZone(InputDevice* device, DWORD offset) {
+  DIPROPDWORD zone = {};
+  zone.diph.dwSize = sizeof(DIPROPDWORD);
+  zone.diph.dwHeaderSize = sizeof(DIPROPHEADER);
+  zone.diph.dwObj = offset;
+  zone.diph.dwHow = DIPH_BYOFFSET;
+  zone.dwData = 3500;
+  return SUCCEEDED(device->SetProperty(DIPROP_DEADZONE, &zone.diph)) ? 0 : -1;
+}
+
+// Returns 0, or -1 after releasing the device when X or Y cannot be set up.
+int SetUpAxes(InputDevice* device) {
+  if (SetAxisRange(device, DIJOFS_X) != 0) {
+    LogAdd("ジョイパッドデバイスのＸ軸関係の設定に失敗しました\n");
+    return -1;
+  }
+  if (SetAxisRange(device, DIJOFS_Y) != 0) {
+    LogAdd("ジョイパッドデバイスのＹ軸関係の設定に失敗しました\n");
+    return -1;
+  }
+  SetAxisRange(device, DIJOFS_Z);
+  SetAxisRange(device, DIJOFS_RX);
+  SetAxisRange(device, DIJOFS_RY);
+  SetAxisRange(device, DIJOFS_RZ);
+  if (SetAxisDeadZone(device, DIJOFS_X) != 0) {
+    LogAdd("ジョイパッドデバイスのＸ軸の無効ゾーンの設定に失敗しました\n");
+  }
+  if (SetAxisDeadZone(device, DIJOFS_Y) != 0) {
+    LogAdd("ジョイパッドデバイスのＹ軸の無効ゾーンの設定に失敗しました\n");
+  }
+  SetAxisDeadZone(device, DIJOFS_Z);
+  SetAxisDeadZone(device, DIJOFS_RX);
+  SetAxisDeadZone(device, DIJOFS_RY);
+  SetAxisDeadZone(device, DIJOFS_RZ);
+  return 0;
+}
+
+void CreatePadEffects(PadRecord* pad) {
+  DWORD axes[2] = {DIJOFS_X, DIJOFS_Y};
+  LONG polar[2] = {0, 0};
+  DIENVELOPE envelope = {};
+  envelope.dwSize = sizeof(DIENVELOPE);
+  envelope.dwAttackLevel = 0;
+  envelope.dwAttackTime = DI_SECONDS / 2;
+  envelope.dwFadeLevel = 0;
+  envelope.dwFadeTime = DI_SECONDS;
+  DIPERIODIC periodic = {};
+  periodic.dwMagnitude = DI_FFNOMINALMAX;
+  periodic.dwPeriod = DI_SECONDS * 3 / 2;
+
+  DIEFFECT effect = {};
+  effect.dwSize = sizeof(DIEFFECT);
+  effect.dwFlags = DIEFF_POLAR | DIEFF_OBJECTOFFSETS;
+  effect.dwDuration = INFINITE;
+  effect.dwGain = DI_FFNOMINALMAX;
+  effect.dwTriggerButton = DIEB_NOTRIGGER;
+  effect.cAxes = 2;
+  effect.rgdwAxes = axes;
+  effect.rglDirection = polar;
+  effect.lpEnvelope = &envelope;
+  effect.cbTypeSpecificParams = sizeof(DIPERIODIC);
+  effect.lpvTypeSpecificParams = &periodic;
+  if (FAILED(pad->Device->CreateEffect(GUID_Sine, &effect, &pad->PeriodicEffect, nullptr))) {
+    pad->PeriodicEffect = nullptr;
+  }
+
+  LONG cartesian[2] = {1, 0};
+  DICONSTANTFORCE constant = {};
+  constant.lMagnitude = DI_FFNOMINALMAX;
+  effect.dwFlags = DIEFF_CARTESIAN | DIEFF_OBJECTOFFSETS;
+  effect.rglDirection = cartesian;
+  effect.lpEnvelope = nullptr;
+  effect.cbTypeSpecificParams = sizeof(DICONSTANTFORCE);
+  effect.lpvTypeSpecificParams = &constant;
+  if (FAILED(pad->Device->CreateEffect(GUID_ConstantForce, &effect, &pad->ConstantEffect,
+                                       nullptr))) {
+    pad->ConstantEffect = nullptr;
+    LogAdd("周期的エフェクトの作成に失敗しました。\n");
+  }
+}
+
+void ReleasePad(PadRecord* pad) {
+  if (pad->ConstantEffect != nullptr) {
+    pad->ConstantEffect->Stop();
+    pad->ConstantEffect->Release();
+  }
+  if (pad->PeriodicEffect != nullptr) {
+    pad->PeriodicEffect->Stop();
+    pad->PeriodicEffect->Release();
+  }
+  if (pad->Device != nullptr) {
+    pad->Device->Unacquire();
+    pad->Device->SetEventNotification(nullptr);
+    pad->Device->Release();
+  }
+  if (pad->Event != nullptr) CloseHandle(pad->Event);
+  memset(pad, 0, sizeof(PadRecord));
+}
+
+void ReadPadNames(PadRecord* pad) {
+  DIDEVICEINSTANCEA info = {};
+  info.dwSize = sizeof(DIDEVICEINSTANCEA);
+  if (SUCCEEDED(pad->Device->GetDeviceInfo(&info))) {
+    CopyName(pad->InstanceName, info.tszInstanceName);
+    CopyName(pad->ProductName, info.tszProductName);
+  }
+  LogIndent();
+  LogAddFormat("デバイスの登録名:%s", pad->InstanceName);
+  LogAddFormat("デバイスの製品登録名:%s", pad->ProductName);
+  LogOutdent();
+}
+
+void AddPad(const DIDEVICEINSTANCEA* instance) {
+  LogAdd("入力装置を見つけました\n");
+  PadRecord* pad = &InputState.Pads[InputState.PadCount];
+  memset(pad, 0, sizeof(PadRecord));
+  if (CreateInputDevice(instance->guidInstance, &pad->Device) != 0) {
+    LogAdd("入力装置の取得に失敗しました\n");
+    return;
+  }
+  ReadPadNames(pad);
+  if (FAILED(pad->Device->SetDataFormat(&JoystickDataFormat))) {
+    ReleasePad(pad);
+    LogAdd("ジョイパッドデバイスではありませんでした、又は設定に失敗しました\n");
+    return;
+  }
+  if (FAILED(pad->Device->SetCooperativeLevel(WindowState.MainWindow,
+                                              DISCL_EXCLUSIVE | DISCL_FOREGROUND))) {
+    LogAdd("ジョイパッドデバイスの協調レベルの設定に失敗しました\n");
+  }
+  if (SetUpAxes(pad->Device) != 0) {
+    ReleasePad(pad);
+    return;
+  }
+  if (!ForceFeedbackOff) CreatePadEffects(pad);
+  pad->Vibration.Playing = 0;
+  pad->Vibration.Power = DI_FFNOMINALMAX;
+  pad->Event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HRESULT result = pad->Event != nullptr ? pad->Device->SetEventNotification(pad->Event) : E_FAIL;
+  if (result != DI_OK && result != DI_POLLEDDEVICE) {
+    LogAdd("ジョイパッドイベントのセットアップが失敗しました\n");
+    ReleasePad(pad);
+    return;
+  }
+  pad->Device->Acquire();
+  memset(&pad->State, 0, sizeof(pad->State));
+  InputState.PadCount++;
+  LogAdd("ジョイパッドの追加は正常に終了しました\n");
+}
+
+BOOL CALLBACK EnumeratePad(LPCDIDEVICEINSTANCEA instance, LPVOID) {
+  if (InputState.PadCount >= MaxPads) return DIENUM_STOP;
+  AddPad(instance);
+  return InputState.PadCount >= MaxPads ? DIENUM_STOP : DIENUM_CONTINUE;
+}
+
+}  // namespace
+
+void EndDirectInputPads() {
+  for (PadRecord& pad : InputState.Pads) ReleasePad(&pad);
+  InputState.PadCount = 0;
+}
+
+void StartDirectInputPads() {
+  EndDirectInputPads();
+  LogAdd("ジョイパッドの初期化... \n");
+  InputState.PadCount = 0;
+  if (InputState.Version8) {
+    static_cast<IDirectInput8A*>(InputState.DirectInput)
+        ->EnumDevices(DI8DEVCLASS_GAMECTRL, EnumeratePad, nullptr, DIEDFL_ATTACHEDONLY);
+  } else {
+    static_cast<IDirectInput7A*>(InputState.DirectInput)
+        ->EnumDevices(DIDEVTYPE_JOYSTICK, EnumeratePad, nullptr, DIEDFL_ATTACHEDONLY);
+  }
+  LogAdd("ジョイパッドの初期化は正常に終了しました\n");
+}
+
+int CountMultimediaJoysticks() {
+  if (PlatformApis.joyGetDevCapsA == nullptr) return 0;
+  int count = 0;
+  for (UINT id = 0; id < MaxPads; id++) {
+    JOYCAPSA caps = {};
+    if (PlatformApis.joyGetDevCapsA(id, &caps, sizeof(caps)) != JOYERR_NOERROR) break;
+    InputState.Pads[id].HasZAndR =
+        (caps.wCaps & JOYCAPS_HASZ) != 0 && (caps.wCaps & JOYCAPS_HASR) != 0;
+    count++;
+  }
+  return count;
+}
+
+}  // namespace LmLib

@@ -1,0 +1,223 @@
+// Input start-up and shut-down: the DirectInput object (version 7 first, then version 8), or
+// the path without DirectInput.
+#include <cstring>
+
+#include "core/log.h"
+#include "input/input_state.h"
+#include "platform/clock.h"
+#include "system/platform_apis.h"
+#include "system/system_facts.h"
+#include "system/window.h"
+
+namespace LmLib {
+
+int DirectInputOff = 0;
+int ForceFeedbackOff = 0;
+int DirectInputKeyboardOnNewSystems = 0;
+int KeyboardByMessages = 0;
+int DirectInputVersion7Off = 0;
+
+InputStateRecord InputState;
+
+int InputClock() { return static_cast<int>(PlatformMilliseconds() & 0x7FFFFFFF); }
+
+int InputSystemCode() { return SystemFacts.systemCode; }
+
+int InputQueryPreamble(int* result) {
+  if (!WindowState.WindowActive) WaitWhileInactive();
+  if (InputState.DirectInput == nullptr) {
+    *result = WindowState.ClosePosted ? 0 : StartInput();
+    return 0;
+  }
+  return 1;
+}
+
+namespace {
+
+using GetClassObjectFunction = HRESULT(WINAPI*)(REFCLSID, REFIID, void**);
+
+// Only the system folder's copy is loaded, so a planted DLL beside the program or in the
+// current folder is never picked up.
+HMODULE LoadSystemLibrary(const char* name) {
+  char path[MAX_PATH];
+  UINT length = GetSystemDirectoryA(path, MAX_PATH);
+  size_t nameLength = strlen(name);
+  if (length == 0 || length + 1 + nameLength + 1 > MAX_PATH) return nullptr;
+  path[length] = '\\';
+  memcpy(path + length + 1, name, nameLength + 1);
+  return LoadLibraryA(path);
+}
+
+// The in-process server's class factory gives an object that still has to be initialised,
+// exactly as COM creation would, without depending on COM being started on this thread.
+HRESULT CreateDirectInputObject(const char* dll, REFCLSID classId, REFIID interfaceId,
+                                void** object, HMODULE* module) {
+  *object = nullptr;
+  *module = nullptr;
+  HMODULE library = LoadSystemLibrary(dll);
+  if (library == nullptr) return REGDB_E_CLASSNOTREG;
+  auto getClassObject = reinterpret_cast<GetClassObjectFunction>(
+      reinterpret_cast<void*>(GetProcAddress(library, "DllGetClassObject")));
+  if (getClassObject == nullptr) {
+    FreeLibrary(library);
+    return CLASS_E_CLASSNOTAVAILABLE;
+  }
+  IClassFactory* factory = nullptr;
+  HRESULT result = getClassObject(classId, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+  if (SUCCEEDED(result) && factory != nullptr) {
+    result = factory->CreateInstance(nullptr, interfaceId, object);
+    factory->Release();
+  } else if (SUCCEEDED(result)) {
+    result = E_FAIL;
+  }
+  if (FAILED(result) || *object == nullptr) {
+    *object = nullptr;
+    FreeLibrary(library);
+    return FAILED(result) ? result : E_FAIL;
+  }
+  *module = library;
+  return result;
+}
+
+void ReleaseDirectInputObject() {
+  if (UsingDirectInput()) static_cast<IUnknown*>(InputState.DirectInput)->Release();
+  InputState.DirectInput = nullptr;
+  if (InputState.DirectInputModule != nullptr) FreeLibrary(InputState.DirectInputModule);
+  InputState.DirectInputModule = nullptr;
+}
+
+int TryDirectInput7() {
+  LogAdd("DirectInput7 の取得中... ");
+  void* object = nullptr;
+  HMODULE module = nullptr;
+  HRESULT result = DirectInputVersion7Off
+                       ? E_NOINTERFACE
+                       : CreateDirectInputObject("dinput.dll", CLSID_DirectInput,
+                                                 IID_IDirectInput7A, &object, &module);
+  if (FAILED(result)) {
+    LogAdd("取得に失敗。\n");
+    LogAddFormat("エラーコード 0x%x", static_cast<unsigned>(result));
+    return 0;
+  }
+  LogAdd("成功\n");
+  LogIndent();
+  LogAdd("引き続き初期化処理... ");
+  InputState.DirectInput = object;
+  InputState.DirectInputModule = module;
+  auto* direct = static_cast<IDirectInput7A*>(object);
+  if (SUCCEEDED(direct->Initialize(GetModuleHandleA(nullptr), 0x700))) {
+    LogAdd("初期化成功\n");
+    return 1;
+  }
+  LogAdd("初期化に失敗。");
+  // Balances the indentation of the success line, so later lines keep their level.
+  LogOutdent();
+  ReleaseDirectInputObject();
+  return 0;
+}
+
+int TryDirectInput8() {
+  LogAdd("DirectInput8 の取得を試みます...");
+  void* object = nullptr;
+  HMODULE module = nullptr;
+  HRESULT result = CreateDirectInputObject("dinput8.dll", CLSID_DirectInput8,
+                                           IID_IDirectInput8A, &object, &module);
+  if (FAILED(result)) {
+    LogAdd("取得に失敗。");
+    return 0;
+  }
+  LogAdd("成功\n");
+  LogIndent();
+  LogAdd("引き続き初期化処理... ");
+  InputState.DirectInput = object;
+  InputState.DirectInputModule = module;
+  auto* direct = static_cast<IDirectInput8A*>(object);
+  if (SUCCEEDED(direct->Initialize(GetModuleHandleA(nullptr), 0x800))) {
+    LogAdd("初期化成功\n");
+    InputState.Version8 = 1;
+    return 1;
+  }
+  LogAdd("初期化に失敗。");
+  LogOutdent();
+  ReleaseDirectInputObject();
+  return 0;
+}
+
+// Step 2 of start-up: everything goes back to zero except the mapping, which survives restarts.
+void ResetInputState() {
+  memset(&InputState, 0, offsetof(InputStateRecord, MappingReady));
+}
+
+// Returns 0, or -1 when the keyboard notification could not be set up.
+int StartWithDirectInput() {
+  LogOutdent();
+  if (WindowState.MainWindow != nullptr) BringWindowToTop(WindowState.MainWindow);
+  PumpMessagesBody();
+  StartDirectInputPads();
+  StartMouseDevice();
+  if (!KeyboardByMessages && StartKeyboardDevice() != 0) return -1;
+  LogOutdent();
+  LogAdd("DirectInput 関連の初期化は正常に終了しました\n");
+  return 0;
+}
+
+void StartWithoutDirectInput() {
+  LogIndent();
+  int count = CountMultimediaJoysticks();
+  LogAddFormat("パッドの数は %d 個です", count);
+  LogOutdent();
+  InputState.DirectInput = NoDirectInputObject;
+  LogAdd("入力関連の初期化をしました\n");
+  InputState.PadCount = MaxPads;
+}
+
+}  // namespace
+
+int StartInput() {
+  if (InputState.DirectInput != nullptr || InputState.StartupRunning) return 0;
+  ResetInputState();
+  InputState.StartupRunning = 1;
+  int result = 0;
+  int obtained = 0;
+  if (!DirectInputOff) {
+    LogAdd("DirectInput関係初期化処理\n");
+    LogIndent();
+    obtained = TryDirectInput7() || TryDirectInput8();
+    if (!obtained) {
+      LogAdd("DirectInput を使用しません。\n");
+      LogOutdent();
+      DirectInputOff = 1;
+    }
+  }
+  if (obtained) {
+    result = StartWithDirectInput();
+  } else {
+    StartWithoutDirectInput();
+  }
+  if (!InputState.MappingReady) {
+    WriteDefaultKeyMapping();
+    InputState.MappingReady = 1;
+  }
+  InputState.StartupRunning = 0;
+  return result;
+}
+
+int EndInput() {
+  if (InputState.DirectInput == nullptr) return 0;
+  if (!UsingDirectInput()) {
+    LogAdd("入力関連の終了処理... 完了\n");
+    InputState.DirectInput = nullptr;
+    return 0;
+  }
+  LogAdd("DirectInput 関連の終了処理... 完了\n");
+  EndDirectInputPads();
+  EndKeyboardAndMouse();
+  ReleaseDirectInputObject();
+  return 0;
+}
+
+void SetF10Flag(int raised) { InputState.F10Flag = raised == 1 ? 1 : 0; }
+
+int GetPadCount() { return InputState.PadCount; }
+
+}  // namespace LmLib

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace LmLib {
+
+int StartCom();
+int EndCom();
+
+}  // namespace LmLib

@@ -1,0 +1,147 @@
+// Library start-up and shut-down: two fixed sequences of calls into the subsystems.
+#include "system/library.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+#include "core/log.h"
+#include "core/memory.h"
+#include "system/com.h"
+#include "system/library_lock.h"
+#include "system/lifecycle.h"
+#include "system/platform_apis.h"
+#include "system/window.h"
+
+namespace LmLib {
+
+int LibraryInitialised = 0;
+int LibraryStarting = 0;
+int LibraryEnding = 0;
+int QuitRequested = 0;
+int DrawingStopped = 0;
+int PerformanceCounterAvailable = 0;
+char SavedCurrentDirectory[260];
+
+int WindowlessMode = 0;
+int LateInputStartup = 0;
+int NoSoundMode = 0;
+int NoGraphicsMode = 0;
+
+void RaiseQuit() {
+  QuitRequested = 1;
+  DrawingStopped = 1;
+}
+
+namespace {
+
+void SaveCurrentDirectory() {
+  DWORD n = GetCurrentDirectoryA(sizeof SavedCurrentDirectory, SavedCurrentDirectory);
+  if (n == 0 || n >= sizeof SavedCurrentDirectory) SavedCurrentDirectory[0] = '\0';
+  if (LogFolder[0] == '\0') strcpy(LogFolder, SavedCurrentDirectory);
+}
+
+int DesktopColourBits() {
+  HDC screen = GetDC(nullptr);
+  int bits = GetDeviceCaps(screen, PLANES) * GetDeviceCaps(screen, BITSPIXEL);
+  ReleaseDC(nullptr, screen);
+  return bits;
+}
+
+// Full-screen windows are pushed to the front even when another program holds the foreground.
+void ForceForeground(HWND window) {
+  DWORD foregroundThread = GetWindowThreadProcessId(GetForegroundWindow(), nullptr);
+  DWORD ownThread = GetWindowThreadProcessId(window, nullptr);
+  AttachThreadInput(ownThread, foregroundThread, TRUE);
+  DWORD timeout = 0;
+  SystemParametersInfoA(SPI_GETFOREGROUNDLOCKTIMEOUT, 0, &timeout, 0);
+  SystemParametersInfoA(SPI_SETFOREGROUNDLOCKTIMEOUT, 0, nullptr, 0);
+  SetForegroundWindow(window);
+  SystemParametersInfoA(SPI_SETFOREGROUNDLOCKTIMEOUT, 0, reinterpret_cast<void*>(static_cast<uintptr_t>(timeout)), 0);
+  AttachThreadInput(ownThread, foregroundThread, FALSE);
+  SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOREDRAW);
+}
+
+int FailStartup() {
+  ShutDownSequence();
+  LibraryStarting = 0;
+  return -1;
+}
+
+}  // namespace
+
+int InitLibraryBody() {
+  if (LibraryInitialised) return 0;
+  LibraryStarting = 1;
+  LoadPlatformApis();
+  SaveCurrentDirectory();
+  LogStart();
+
+  if (!WindowlessMode && WindowModeFlag && DesktopColourBits() == 24) {
+    LogAdd("ＬＭライブラリは２４ビットカラーモードに対応していません\n");
+    return -1;
+  }
+
+  LARGE_INTEGER frequency;
+  PerformanceCounterAvailable = QueryPerformanceFrequency(&frequency) && frequency.QuadPart != 0;
+  StartCom();
+  if (StartMainWindow() == -1) return FailStartup();
+
+  LibraryInitialised = 1;
+  if (!WindowModeFlag && !WindowlessMode && WindowState.MainWindow) ForceForeground(WindowState.MainWindow);
+  LibraryStarting = 0;
+  return 0;
+}
+
+int EndLibraryBody() {
+  if (!LibraryInitialised) return 0;
+  return ShutDownSequence();
+}
+
+// Every end operation returns at once when its subsystem is not started, so the sequence
+// also undoes a start-up that failed half way.
+int ShutDownSequence() {
+  LibraryEnding = 1;
+  CloseMainWindow();
+  EndCom();
+  LibraryInitialised = 0;
+
+  if (!WindowlessMode) {
+    while (PumpMessagesBody() == 0 && !QuitRequested && !WindowState.WindowDestroyed) {
+    }
+  }
+  UnregisterClassA(WindowClassName, GetModuleHandleA(nullptr));
+  if (!WindowlessMode) {
+    // A window that outlived the close request is destroyed here; give up after a few tries
+    // rather than wait forever on a window another thread owns.
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      HWND found = FindWindowA(WindowClassName, nullptr);
+      if (!found || found != WindowState.MainWindow) break;
+      DestroyWindow(found);
+      Sleep(100);
+    }
+  }
+  if (SavedCurrentDirectory[0]) SetCurrentDirectoryA(SavedCurrentDirectory);
+  DumpAllocations();
+  ReleasePlatformApis();
+  return 0;
+}
+
+int InitLibrary() {
+  if (LibraryInitialised) return 0;
+  LockLibrary();
+  int result = InitLibraryBody();
+  UnlockLibrary();
+  return result;
+}
+
+int EndLibrary() {
+  if (!LibraryInitialised) return 0;
+  LockLibrary();
+  int result = EndLibraryBody();
+  UnlockLibrary();
+  TearDownLibraryLock();
+  return result;
+}
+
+}  // namespace LmLib

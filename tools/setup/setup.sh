@@ -1,0 +1,189 @@
+#!/usr/bin/env bash
+# Prepares a Debian 12 machine (as root) for both builds: packages, the cross-built codec
+# libraries, and a 32-bit Wine prefix. Every stage checks what is already there, so a second
+# run finishes in a second or two.
+#
+#   tools/setup/setup.sh            everything
+#   tools/setup/setup.sh packages   one stage (packages | deps | wine)
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+BUILD=${LMLIB_BUILD:-$ROOT/build}
+DEPS=$BUILD/deps
+PREFIX=$DEPS/i686
+WINEPREFIX_DIR=$BUILD/wine
+HOST=i686-w64-mingw32
+
+say() { printf '[setup] %s\n' "$*"; }
+
+PACKAGES=(
+  # the cross toolchain and the Windows side of zlib
+  g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix mingw-w64-i686-dev libz-mingw-w64-dev nasm
+  # building
+  cmake ninja-build make pkg-config g++ clang libclang-rt-14-dev dpkg-dev autoconf automake libtool
+  # host build's codecs and tests
+  zlib1g-dev libpng-dev libjpeg62-turbo-dev libogg-dev libvorbis-dev libtheora-dev googletest
+  # running the Windows build
+  wine wine32 wine64 xvfb xauth x11-utils xdotool imagemagick
+  fonts-ipafont-gothic fonts-ipafont-mincho pulseaudio pulseaudio-utils
+  # test helpers
+  python3 libc-bin
+)
+
+missing_packages() {
+  local p
+  for p in "${PACKAGES[@]}"; do
+    local arch=""
+    [ "$p" = wine32 ] && arch=":i386"
+    dpkg-query -W -f='${Status}\n' "$p$arch" 2>/dev/null | grep -q '^install ok installed$' || echo "$p"
+  done
+}
+
+add_source_entries() {
+  # apt-get source needs deb-src lines for the same archive as the machine's deb lines.
+  if grep -rqs '^Types:.*deb-src\|^deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    return
+  fi
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
+      > /etc/apt/sources.list.d/lmlib-src.sources
+  elif [ -f /etc/apt/sources.list ]; then
+    grep '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' > /etc/apt/sources.list.d/lmlib-src.list
+  fi
+  APT_UPDATED=""
+}
+
+APT_UPDATED=""
+apt_update() {
+  if [ -z "$APT_UPDATED" ]; then
+    apt-get update -qq
+    APT_UPDATED=1
+  fi
+}
+
+stage_packages() {
+  local need_i386=""
+  dpkg --print-foreign-architectures | grep -qx i386 || need_i386=1
+  local missing
+  missing=$(missing_packages | tr '\n' ' ')
+  if [ -z "$need_i386" ] && [ -z "$missing" ]; then
+    say "packages: all present"
+    return
+  fi
+  [ -n "$need_i386" ] && dpkg --add-architecture i386
+  add_source_entries
+  apt_update
+  say "packages: installing $missing"
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+    "${PACKAGES[@]/wine32/wine32:i386}" > "$BUILD/apt.log" 2>&1 || {
+      tail -n 40 "$BUILD/apt.log"; exit 1; }
+}
+
+fetch_source() {
+  # $1 = source package name; plain names would ask for security versions the archive lacks.
+  local name=$1 dir=$DEPS/src
+  mkdir -p "$dir"
+  if ! ls "$dir"/"$name"_*.dsc >/dev/null 2>&1; then
+    add_source_entries
+    apt_update
+    (cd "$dir" && apt-get source -qq --download-only "$name/bookworm" >/dev/null)
+  fi
+  local dsc
+  dsc=$(ls "$dir"/"$name"_*.dsc | head -n 1)
+  local out=$dir/$name
+  if [ ! -d "$out" ]; then
+    (cd "$dir" && dpkg-source --no-check -x "$dsc" "$out" >/dev/null)
+  fi
+  echo "$out"
+}
+
+autotools_build() {
+  # $1 = source dir, remaining = extra configure flags
+  local src=$1; shift
+  (cd "$src" && ./configure --host=$HOST --prefix="$PREFIX" --enable-static --disable-shared \
+      CPPFLAGS="-I$PREFIX/include" LDFLAGS="-L$PREFIX/lib" "$@" >/dev/null \
+    && make -j"$(nproc)" >/dev/null && make install >/dev/null)
+}
+
+stage_deps() {
+  if [ -f "$PREFIX/.complete" ]; then
+    say "deps: present in $PREFIX"
+    return
+  fi
+  mkdir -p "$PREFIX/lib" "$PREFIX/include"
+  export PKG_CONFIG_LIBDIR=$PREFIX/lib/pkgconfig
+  local src
+  say "deps: libpng"
+  src=$(fetch_source libpng1.6)
+  autotools_build "$src"
+  say "deps: libjpeg-turbo"
+  src=$(fetch_source libjpeg-turbo)
+  mkdir -p "$src/build-mingw"
+  (cd "$src/build-mingw" && cmake .. -G Ninja -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-i686.cmake" \
+      -DCMAKE_INSTALL_PREFIX="$PREFIX" -DCMAKE_BUILD_TYPE=Release -DENABLE_SHARED=OFF \
+      -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_SIMD=ON >/dev/null \
+    && ninja >/dev/null && ninja install >/dev/null)
+  say "deps: libogg"
+  src=$(fetch_source libogg)
+  autotools_build "$src"
+  say "deps: libvorbis"
+  src=$(fetch_source libvorbis)
+  autotools_build "$src" --with-ogg="$PREFIX"
+  say "deps: libtheora"
+  src=$(fetch_source libtheora)
+  (cd "$src" && ./configure --host=$HOST --prefix="$PREFIX" --enable-static --disable-shared \
+      --with-ogg="$PREFIX" --with-vorbis="$PREFIX" --disable-examples --disable-oggtest \
+      --disable-vorbistest --disable-sdltest >/dev/null \
+    && make -C lib -j"$(nproc)" >/dev/null && make -C lib install >/dev/null \
+    && make -C include install >/dev/null)
+  touch "$PREFIX/.complete"
+}
+
+stage_wine() {
+  if [ -f "$WINEPREFIX_DIR/.complete" ]; then
+    say "wine: prefix present in $WINEPREFIX_DIR"
+    return
+  fi
+  say "wine: creating 32-bit prefix in $WINEPREFIX_DIR"
+  rm -rf "$WINEPREFIX_DIR"
+  export WINEPREFIX=$WINEPREFIX_DIR WINEARCH=win32 WINEDEBUG=-all
+  unset DISPLAY
+  wineboot -i >/dev/null 2>&1 || true
+  wineserver -w || true
+  # Without a window manager, destroying a managed window stalls for two seconds.
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+  # Japanese system fonts resolve to the IPA fonts.
+  local reg=$BUILD/fonts.reg
+  iconv -f UTF-8 -t UTF-16 > "$reg" <<'REG'
+Windows Registry Editor Version 5.00
+
+[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
+"MS Gothic"="IPAGothic"
+"ＭＳ ゴシック"="IPAGothic"
+"MS UI Gothic"="IPAPGothic"
+"MS PGothic"="IPAPGothic"
+"ＭＳ Ｐゴシック"="IPAPGothic"
+"MS Mincho"="IPAMincho"
+"ＭＳ 明朝"="IPAMincho"
+REG
+  wine regedit /S "$(winepath -w "$reg" 2>/dev/null)" >/dev/null 2>&1
+  wineserver -w || true
+  touch "$WINEPREFIX_DIR/.complete"
+}
+
+main() {
+  mkdir -p "$BUILD"
+  local stages=("$@")
+  [ ${#stages[@]} -eq 0 ] && stages=(packages deps wine)
+  local s
+  for s in "${stages[@]}"; do
+    case $s in
+      packages) stage_packages ;;
+      deps) stage_deps ;;
+      wine) stage_wine ;;
+      *) echo "unknown stage: $s" >&2; exit 2 ;;
+    esac
+  done
+}
+
+main "$@"
