@@ -1,8 +1,8 @@
-# The codec libraries: cross-built by tools/setup/setup.sh into build/deps/i686 for Windows,
+# The codec libraries: cross-built by tools/setup/setup.sh into build/deps/<arch> for Windows,
 # Debian's -dev packages on the host.
 add_library(lm_codecs INTERFACE)
 if(LM_WIN32)
-  set(LM_DEPS_PREFIX ${LM_BUILD_ROOT}/deps/i686 CACHE PATH "Cross-built codec libraries")
+  set(LM_DEPS_PREFIX ${LM_BUILD_ROOT}/deps/${CMAKE_SYSTEM_PROCESSOR} CACHE PATH "Cross-built codec libraries")
   if(NOT EXISTS ${LM_DEPS_PREFIX}/lib/libpng16.a)
     message(FATAL_ERROR "codec libraries missing in ${LM_DEPS_PREFIX}: run tools/setup/setup.sh")
   endif()
@@ -12,7 +12,7 @@ if(LM_WIN32)
     ${LM_DEPS_PREFIX}/lib/libtheoradec.a ${LM_DEPS_PREFIX}/lib/libvorbisfile.a
     ${LM_DEPS_PREFIX}/lib/libvorbis.a ${LM_DEPS_PREFIX}/lib/libogg.a
     ${LM_DEPS_PREFIX}/lib/libpng16.a ${LM_DEPS_PREFIX}/lib/libjpeg.a
-    /usr/i686-w64-mingw32/lib/libz.a)
+    /usr/${CMAKE_SYSTEM_PROCESSOR}-w64-mingw32/lib/libz.a)
 else()
   find_package(PNG REQUIRED)
   find_package(JPEG REQUIRED)

@@ -1,6 +1,14 @@
 # Compiler options shared by every target, and the small functions each module folder uses to
 # add its files.
 
+# LM_TSAN=ON (host build): ThreadSanitizer instead of AddressSanitizer and UBSan.
+option(LM_TSAN "Host build under ThreadSanitizer" OFF)
+if(LM_TSAN)
+  set(LM_SANITIZERS thread)
+else()
+  set(LM_SANITIZERS address,undefined)
+endif()
+
 add_library(lm_options INTERFACE)
 target_compile_options(lm_options INTERFACE -Wall -Wextra -Wno-unused-parameter)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
@@ -19,6 +27,9 @@ else()
   if(LM_FUZZ)
     target_compile_options(lm_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined -g)
     target_link_options(lm_options INTERFACE -fsanitize=address,undefined)
+  elseif(LM_TSAN)
+    target_compile_options(lm_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer -g)
+    target_link_options(lm_options INTERFACE -fsanitize=thread)
   else()
     target_compile_options(lm_options INTERFACE -fsanitize=address,undefined
       -fno-sanitize-recover=undefined -fno-omit-frame-pointer)

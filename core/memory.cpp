@@ -54,22 +54,32 @@ void RefreshGuards(AllocHeader* header) {
   std::memcpy(bytes + kAllocUserOffset + header->size, bytes, kAllocHeaderBytes);
 }
 
-void StoreTags(AllocHeader* header, const char* file, int line) {
-  std::memset(header->name, 0xA5, sizeof(header->name));
-  if (file == nullptr) {
-    header->name[0] = 0;
-  } else {
+// Writes a whole header and both its copies from one record built beforehand, so the copies
+// never read back what was just stored piecemeal.
+void WriteHeader(AllocHeader* header, const AllocHeader& value) {
+  unsigned char* bytes = AllocBytes(header);
+  std::memcpy(bytes, &value, kAllocHeaderBytes);
+  std::memcpy(bytes + kAllocHeaderBytes, &value, kAllocHeaderBytes);
+  std::memcpy(bytes + kAllocUserOffset + value.size, &value, kAllocHeaderBytes);
+}
+
+// The caller's tag: the last 15 characters of the file name, terminated, 0xA5 behind.
+void FillTags(AllocHeader& value, const char* file, int line) {
+  static const char kEmptyName[16] = {0, '\xA5', '\xA5', '\xA5', '\xA5', '\xA5', '\xA5', '\xA5',
+                                      '\xA5', '\xA5', '\xA5', '\xA5', '\xA5', '\xA5', '\xA5', '\xA5'};
+  std::memcpy(value.name, kEmptyName, sizeof(value.name));
+  if (file != nullptr && file[0] != 0) {
     size_t length = std::strlen(file);
-    const size_t keep = sizeof(header->name) - 1;
+    const size_t keep = sizeof(value.name) - 1;
     if (length > keep) {
       file += length - keep;
       length = keep;
     }
-    std::memcpy(header->name, file, length);
-    header->name[length] = 0;
+    std::memcpy(value.name, file, length);
+    value.name[length] = 0;
   }
-  header->line = static_cast<uint16_t>(line);
-  header->id = gNextId++;
+  value.line = static_cast<uint16_t>(line);
+  value.id = gNextId++;
 }
 
 bool Traced(uint32_t size) {
@@ -108,15 +118,16 @@ void* TrackedAlloc(uint32_t size, const char* file, int line) {
     Unlock();
     return nullptr;
   }
-  header->size = size;
-  StoreTags(header, file, line);
+  AllocHeader value;
+  FillTags(value, file, line);
+  value.size = size;
   if (gHead == nullptr) gHead = Sentinel();
+  value.next = gHead;
+  value.prev = nullptr;
+  WriteHeader(header, value);
   gHead->prev = header;
-  header->next = gHead;
-  header->prev = nullptr;
+  RefreshGuards(gHead);
   gHead = header;
-  RefreshGuards(header);
-  RefreshGuards(header->next);
   gTotalSize += size;
   gCount += 1;
   AfterOperation("mem alloc  ", header, size, true);
@@ -151,14 +162,16 @@ void* TrackedRealloc(void* pointer, uint32_t size, const char* file, int line) {
                   size - oldSize < kAllocHeaderBytes ? size - oldSize : kAllocHeaderBytes);
     }
   }
-  StoreTags(header, file, line);
+  AllocHeader value;
+  FillTags(value, file, line);
+  value.size = size;
+  value.next = header->next;
+  value.prev = header->prev;
+  WriteHeader(header, value);
   header->next->prev = header;
   if (header->prev != nullptr) header->prev->next = header;
   if (gHead == old) gHead = header;
-  gTotalSize -= oldSize;
-  header->size = size;
-  gTotalSize += size;
-  RefreshGuards(header);
+  gTotalSize += size - oldSize;
   RefreshGuards(header->next);
   RefreshGuards(header->prev);
   AfterOperation("mem realloc  ", header, size, true);

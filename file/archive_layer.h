@@ -18,6 +18,8 @@ extern char ArchiveExtension[16];     // "LMA"
 extern int UseArchiveKey;             // 1: open archives with ArchiveKeyString
 extern char ArchiveKeyString[256];    // empty by default
 extern int LooseFilesFirst;           // 1: try the disk before the archive
+// How many files may be open at once through the layer: kOpenFileSlots by default, never more.
+extern int OpenFileLimit;
 
 struct ArchiveRecord {
   int referenceCount;
@@ -64,6 +66,9 @@ void ResetArchiveMapping();
 
 // Archived stream operations; the context must stay open while the stream lives.
 int ArchivedOpen(ArchivedStream* state, ArchiveContext* context, const char* inner, int async);
+// The same for an entry already found (its bytes in the file table); folders fail.
+int ArchivedOpenEntry(ArchivedStream* state, ArchiveContext* context, const unsigned char* entry,
+                      int async);
 int ArchivedClose(ArchivedStream* state);
 uint32_t ArchivedRead(ArchivedStream* state, void* buffer, uint32_t bytes);
 int ArchivedSeek(ArchivedStream* state, int offset, int origin);

@@ -43,7 +43,7 @@ struct NativeFile {
   NativeThreadBlock block;
 };
 
-unsigned NativeThreadMain(void* argument);
+unsigned LM_THREAD_CALL NativeThreadMain(void* argument);
 // Hands over a command whose parameters the owner has written after NativeWaitDone.
 void NativeWaitDone(NativeThreadBlock* block);
 void NativeHandOver(NativeThreadBlock* block, int command);

@@ -30,9 +30,12 @@ static void ReadAhead(NativeThreadBlock* block) {
   if (got > 0) block->cacheFilled += static_cast<uint32_t>(got);
 }
 
+// Serves a read from the cache when it starts exactly at the cache start, the rest from the file.
+// readSize ends as the number of bytes delivered.
 static void ServeRead(NativeThreadBlock* block) {
+  uint32_t served = 0;
   if (block->cache != nullptr && block->readPosition == block->cacheStart && block->cacheFilled != 0) {
-    uint32_t n = block->readSize < block->cacheFilled ? block->readSize : block->cacheFilled;
+    const uint32_t n = block->readSize < block->cacheFilled ? block->readSize : block->cacheFilled;
     memcpy(block->readDestination, block->cache, n);
     block->readDestination += n;
     block->readPosition += n;
@@ -40,15 +43,18 @@ static void ServeRead(NativeThreadBlock* block) {
     block->cacheStart += n;
     block->cacheFilled -= n;
     memmove(block->cache, block->cache + n, block->cacheFilled);
+    served = n;
   }
-  if (block->readSize == 0) return;
-  int64_t got = -1;
-  if (PlatformFileSeek(block->threadFile, block->readPosition, 0) >= 0) {
-    got = PlatformFileRead(block->threadFile, block->readDestination, block->readSize);
+  if (block->readSize > 0) {
+    int64_t got = -1;
+    if (PlatformFileSeek(block->threadFile, block->readPosition, 0) >= 0) {
+      got = PlatformFileRead(block->threadFile, block->readDestination, block->readSize);
+    }
+    if (got < 0) got = 0;
+    served += static_cast<uint32_t>(got);
+    if (block->cache != nullptr) RestartCache(block, block->readPosition + static_cast<uint32_t>(got));
   }
-  if (got < 0) got = 0;
-  block->readSize = static_cast<uint32_t>(got);
-  if (block->cache != nullptr) RestartCache(block, block->readPosition + block->readSize);
+  block->readSize = served;
 }
 
 // Returns false when the thread must end.
@@ -82,7 +88,7 @@ static bool RunCommand(NativeThreadBlock* block) {
   return true;
 }
 
-unsigned NativeThreadMain(void* argument) {
+unsigned LM_THREAD_CALL NativeThreadMain(void* argument) {
   NativeThreadBlock* block = static_cast<NativeThreadBlock*>(argument);
   block->threadId = PlatformCurrentThreadId();
   for (;;) {

@@ -65,8 +65,25 @@ void UpperCase(char* text, int charSet) {
   }
 }
 
+// Length of text without its trailing separators; a "\\" that ends a double-byte character is
+// part of the name, not a separator.
+uint32_t WithoutTrailingSeparators(const char* text, int charSet) {
+  uint32_t length = 0;
+  uint32_t i = 0;
+  while (text[i] != 0) {
+    if (IsLeadByte(static_cast<unsigned char>(text[i]), charSet) && text[i + 1] != 0) {
+      i += 2;
+      length = i;
+    } else {
+      if (!IsSeparator(text[i])) length = i + 1;
+      ++i;
+    }
+  }
+  return length;
+}
+
 // Chooses the root of path and returns how many of its bytes it took.
-uint32_t StartRoot(PathBuilder* out, const char* path, const char* current) {
+uint32_t StartRoot(PathBuilder* out, const char* path, const char* current, int charSet) {
   if (IsSeparator(path[0]) && IsSeparator(path[1])) {
     out->Append("\\", 1);
     return 2;
@@ -79,9 +96,7 @@ uint32_t StartRoot(PathBuilder* out, const char* path, const char* current) {
     out->Append(path, 2);
     return IsSeparator(path[2]) ? 3 : 2;
   }
-  uint32_t length = static_cast<uint32_t>(strlen(current));
-  while (length > 0 && IsSeparator(current[length - 1])) --length;
-  out->Append(current, length);
+  out->Append(current, WithoutTrailingSeparators(current, charSet));
   return 0;
 }
 
@@ -103,7 +118,7 @@ int MakeAbsolutePathBounded(const char* path, char* out, uint32_t outSize,
   if (path == nullptr) {
     builder.Append(currentDirectory, static_cast<uint32_t>(strlen(currentDirectory)));
   } else {
-    uint32_t i = StartRoot(&builder, path, currentDirectory);
+    uint32_t i = StartRoot(&builder, path, currentDirectory, charSet);
     while (path[i] != 0) {
       const uint32_t start = i;
       while (path[i] != 0 && !IsSeparator(path[i])) {

@@ -57,6 +57,21 @@ void RgbTo32(const ConvertPlan& p) {
   }
 }
 
+// 8-8-8 source into A8R8G8B8 with alpha from an alpha image whose red sits at bits 16..23.
+template <int SB>
+void RgbTo32WithAlphaImage(const ConvertPlan& p) {
+  int ab = p.af->bytesPerPixel;
+  for (int y = 0; y < p.height; y++) {
+    const uint8_t* s = p.src + y * p.srcPitch;
+    const uint8_t* a = p.alpha + y * p.alphaPitch;
+    uint8_t* d = p.dst + y * p.dstPitch;
+    for (int x = 0; x < p.width; x++) {
+      uint32_t out = (LoadRgb<SB>(s + x * SB) & 0xFFFFFF) | (uint32_t(a[x * ab + 2]) << 24);
+      memcpy(d + x * 4, &out, 4);
+    }
+  }
+}
+
 void Argb32ToXrgb32(const ConvertPlan& p) {
   for (int y = 0; y < p.height; y++) {
     const uint8_t* s = p.src + y * p.srcPitch;
@@ -118,6 +133,11 @@ void PaletteSource(const ConvertPlan& p) {
 struct ChannelTables {
   uint32_t red[256], green[256], blue[256], alpha[256];
   uint32_t constant;  // unused bits and a fixed alpha
+  // Alpha images: destination alpha bits by the alpha pixel's red field (or palette index).
+  bool imageTable;
+  int imageShift;
+  uint32_t imageMask;
+  uint32_t image[256];
 };
 
 bool TableField(uint32_t mask, int shift, int bits) { return bits <= 8 && ContiguousField(mask, shift, bits); }
@@ -144,6 +164,22 @@ void BuildTables(const ConvertPlan& p, ChannelTables* t) {
     FillChannel(t->alpha, sf->alphaBitCount, da, df->alphaShift, df->alphaFieldMask, false);
   } else if (p.alphaKind == kAlphaFull) {
     t->constant |= uint32_t((uint64_t(full) << df->alphaShift) & df->alphaFieldMask);
+  }
+  t->imageTable = false;
+  if (p.alphaKind == kAlphaImage && !p.alphaFromRed) {
+    const ColorFormat* af = p.af;
+    if (af->bytesPerPixel == 1) {
+      for (int i = 0; i < 256; i++)
+        t->image[i] = uint32_t((uint64_t(RescaleField(af->paletteEntries[i][2], 8, da)) << df->alphaShift) & df->alphaFieldMask);
+      t->imageShift = 0;
+      t->imageMask = 0xFF;
+      t->imageTable = true;
+    } else if (TableField(af->redFieldMask, af->redShift, af->redBitCount)) {
+      FillChannel(t->image, af->redBitCount, da, df->alphaShift, df->alphaFieldMask, false);
+      t->imageShift = af->redShift;
+      t->imageMask = (1u << af->redBitCount) - 1;
+      t->imageTable = true;
+    }
   }
 }
 
@@ -175,8 +211,11 @@ void TableConvert(const ConvertPlan& p, const ChannelTables& t) {
       } else if (kind == kAlphaKey) {
         if (!(r == p.keyRed && g == p.keyGreen && b == p.keyBlue)) out |= fullAlpha;
       } else if (kind == kAlphaImage) {
-        out |= uint32_t((uint64_t(ImageAlpha(p, a + x * p.af->bytesPerPixel)) << df->alphaShift) &
-                        df->alphaFieldMask);
+        const uint8_t* ap = a + x * p.af->bytesPerPixel;
+        if (t.imageTable)
+          out |= t.image[(LoadPixel(ap, p.af->bytesPerPixel) >> t.imageShift) & t.imageMask];
+        else
+          out |= uint32_t((uint64_t(ImageAlpha(p, ap)) << df->alphaShift) & df->alphaFieldMask);
       }
       StorePixel(d + x * DB, DB, out);
     }
@@ -230,6 +269,11 @@ bool TryDedicated(const ConvertPlan& p) {
     bool x555 = IsX555(df);
     if (rgb24) { if (x555) RgbTo16<3, true>(p); else RgbTo16<3, false>(p); }
     else { if (x555) RgbTo16<4, true>(p); else RgbTo16<4, false>(p); }
+    return true;
+  }
+  if (IsArgbDest(df) && !p.alphaFromRed && sf->alphaFieldMask == 0 && p.alphaKind == kAlphaImage &&
+      (p.af->bytesPerPixel == 3 || p.af->bytesPerPixel == 4) && p.af->redFieldMask == 0xFF0000) {
+    if (rgb24) RgbTo32WithAlphaImage<3>(p); else RgbTo32WithAlphaImage<4>(p);
     return true;
   }
   if (IsArgbDest(df) && !p.alphaFromRed && sf->alphaFieldMask == 0 &&

@@ -110,26 +110,11 @@ int FirstKeyDown() {
   return InputState.F10Flag ? 0x44 : 0;
 }
 
-// Cursor position in drawing coordinates.
-void CursorInDrawing(int* x, int* y) {
-  POINT point = {0, 0};
-  GetCursorPos(&point);
-  if (WindowModeFlag && WindowState.MainWindow != nullptr) {
-    ScreenToClient(WindowState.MainWindow, &point);
-    double scaleX = ScaleRateX > 0 ? ScaleRateX : 1.0;
-    double scaleY = ScaleRateY > 0 ? ScaleRateY : 1.0;
-    point.x = static_cast<LONG>(point.x / scaleX);
-    point.y = static_cast<LONG>(point.y / scaleY);
-  }
-  *x = point.x;
-  *y = point.y;
-}
-
 int MouseClickInClient() {
   HWND window = WindowState.MainWindow;
   if (window == nullptr) return 0;
   int x = 0, y = 0;
-  CursorInDrawing(&x, &y);
+  QueryMousePosition(&x, &y);
   RECT client;
   if (!GetClientRect(window, &client)) return 0;
   if (x < 0 || x > client.right || y < 0 || y > client.bottom) return 0;

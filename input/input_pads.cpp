@@ -146,18 +146,19 @@ int RefreshPadState(int padIndex) {
 
 int ReadPadState(int padId) {
   int useMapping = (padId & PadUseKeyMapping) != 0;
-  int index = (padId & ~PadUseKeyMapping) - 1;
+  // Wide enough that no id overflows when it becomes an index.
+  int64_t index = static_cast<int64_t>(padId & ~PadUseKeyMapping) - 1;
   int result = 0;
   if (!InputQueryPreamble(&result)) return result;
   int count = InputState.PadCount;
   if ((index < -1 || index >= count) && count != 0 && !useMapping) return 0;
   int bits = 0;
   if (index >= 0 && index < count) {
-    RefreshPadState(index);
+    RefreshPadState(static_cast<int>(index));
     bits = PadBits(InputState.Pads[index].State);
   }
   if (useMapping) {
-    int mappingPad = index > 0 ? index : 0;
+    int64_t mappingPad = index > 0 ? index : 0;
     // Only 16 mappings exist; an id beyond them has no keys.
     if (mappingPad < MaxPads) bits |= MappedKeyBits(mappingPad);
   }

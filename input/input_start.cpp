@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "input/input_state.h"
 #include "platform/clock.h"
+#include "system/clock.h"
 #include "system/platform_apis.h"
 #include "system/system_facts.h"
 #include "system/window.h"
@@ -19,7 +20,12 @@ int DirectInputVersion7Off = 0;
 
 InputStateRecord InputState;
 
-int InputClock() { return static_cast<int>(PlatformMilliseconds() & 0x7FFFFFFF); }
+// The refreshes compare clock values, so a missing multimedia clock (-1 for ever) would freeze
+// them; the platform's counter stands in then.
+int InputClock() {
+  int now = ClockMilliseconds();
+  return now >= 0 ? now : static_cast<int>(PlatformMilliseconds() & 0x7FFFFFFF);
+}
 
 int InputSystemCode() { return SystemFacts.systemCode; }
 

@@ -7,10 +7,13 @@
 
 #include "core/log.h"
 #include "core/memory.h"
+#include "file/stream.h"
+#include "system/clock.h"
 #include "system/com.h"
 #include "system/library_lock.h"
 #include "system/lifecycle.h"
 #include "system/platform_apis.h"
+#include "system/report.h"
 #include "system/window.h"
 
 namespace LmLib {
@@ -36,9 +39,19 @@ void RaiseQuit() {
 namespace {
 
 void SaveCurrentDirectory() {
-  DWORD n = GetCurrentDirectoryA(sizeof SavedCurrentDirectory, SavedCurrentDirectory);
-  if (n == 0 || n >= sizeof SavedCurrentDirectory) SavedCurrentDirectory[0] = '\0';
+  if (StreamGetDirectory(SavedCurrentDirectory) != 0) SavedCurrentDirectory[0] = '\0';
   if (LogFolder[0] == '\0') strcpy(LogFolder, SavedCurrentDirectory);
+}
+
+void LocalTimeForLog(int* year, int* month, int* day, int* hour, int* minute, int* second) {
+  DateTimeRecord now{};
+  ReadLocalDateTime(&now);
+  *year = now.year;
+  *month = now.month;
+  *day = now.day;
+  *hour = now.hour;
+  *minute = now.minute;
+  *second = now.second;
 }
 
 int DesktopColourBits() {
@@ -74,7 +87,9 @@ int InitLibraryBody() {
   if (LibraryInitialised) return 0;
   LibraryStarting = 1;
   LoadPlatformApis();
+  SetStreamFunctions(nullptr);
   SaveCurrentDirectory();
+  LogLocalTime = LocalTimeForLog;
   LogStart();
 
   if (!WindowlessMode && WindowModeFlag && DesktopColourBits() == 24) {
@@ -84,6 +99,7 @@ int InitLibraryBody() {
 
   LARGE_INTEGER frequency;
   PerformanceCounterAvailable = QueryPerformanceFrequency(&frequency) && frequency.QuadPart != 0;
+  WriteSystemReport();
   StartCom();
   if (StartMainWindow() == -1) return FailStartup();
 
@@ -121,7 +137,7 @@ int ShutDownSequence() {
       Sleep(100);
     }
   }
-  if (SavedCurrentDirectory[0]) SetCurrentDirectoryA(SavedCurrentDirectory);
+  if (SavedCurrentDirectory[0]) StreamChangeDirectory(SavedCurrentDirectory);
   DumpAllocations();
   ReleasePlatformApis();
   return 0;

@@ -112,6 +112,8 @@ struct WindowStateRecord {
   BOOL(WINAPI* UpdateLayeredWindow)(HWND, HDC, POINT*, SIZE*, HDC, POINT*, COLORREF,
                                     BLENDFUNCTION*, DWORD);
   HBITMAP LayeredBitmap;
+  int RegionApplied;
+  int SizeChangedWhileStarting;  // the set window size was used during start-up  // the window owns WindowRegion once it was applied to it
 };
 extern WindowStateRecord WindowState;
 
@@ -137,5 +139,6 @@ void ReadDrawingSize(int* width, int* height);
 void ComputeClientArea();
 void PostCloseOnce();
 void ClearDroppedFiles();
+int QueryMousePosition(int* x, int* y);
 
 }  // namespace LmLib

@@ -1,5 +1,7 @@
 #include "system/window_sizing.h"
 
+#include "core/number.h"
+
 namespace LmLib {
 
 namespace {
@@ -58,8 +60,8 @@ void KeepAspect(const SizingInput& in, int cw, int ch, SizingResult* out) {
 void LimitGrowth(const SizingInput& in, int cw, int ch, SizingResult* out) {
   const double rateX = in.scaleRateX > 0.0 ? in.scaleRateX : 1.0;
   const double rateY = in.scaleRateY > 0.0 ? in.scaleRateY : 1.0;
-  const int maxWidth = static_cast<int>(in.drawWidth * rateX);
-  const int maxHeight = static_cast<int>(in.drawHeight * rateY);
+  const int maxWidth = DoubleToInt(in.drawWidth * rateX);
+  const int maxHeight = DoubleToInt(in.drawHeight * rateY);
   SizingRect& r = out->rect;
   const int proposedWidth = r.right - r.left - in.frameWidth;
   const int proposedHeight = r.bottom - r.top - in.frameHeight;

@@ -8,15 +8,20 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$ROOT"
 
 tools/setup/setup.sh
+. tools/wine/env.sh
 tools/build.sh win32 --target lmapp
+if [ "$LMLIB_WIN_BUILD" != win32 ]; then
+  echo "This machine cannot run 32-bit programs: running the 64-bit build of the application."
+  tools/build.sh "$LMLIB_WIN_BUILD" --target lmapp
+fi
 
-BIN=$ROOT/build/win32/bin
-export WINEPREFIX=$ROOT/build/wine WINEARCH=win32 WINEDEBUG=-all
+BIN=$ROOT/build/$LMLIB_WIN_BUILD/bin
+export WINEPREFIX=$ROOT/build/wine WINEDEBUG=-all
 
 if [ -n "${DISPLAY:-}" ]; then
   echo "Running lmapp.exe; press a key in its window to end it."
   set +e
-  (cd "$BIN" && wine lmapp.exe)
+  (cd "$BIN" && "$LMLIB_WINE" lmapp.exe)
   code=$?
   set -e
 else
@@ -24,7 +29,7 @@ else
   wineserver -k 2>/dev/null || true
   start_xvfb "${LMLIB_SCREEN:-1024x768x24}"
   trap 'stop_xvfb; wineserver -k 2>/dev/null || true' EXIT
-  (cd "$BIN" && exec wine lmapp.exe) &
+  (cd "$BIN" && exec "$LMLIB_WINE" lmapp.exe) &
   app=$!
   window=""
   for _ in $(seq 300); do

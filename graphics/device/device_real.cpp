@@ -6,6 +6,7 @@
 #include <ddraw.h>
 
 #include "graphics/device/device_backend.h"
+#include "system/clock.h"
 #include "system/platform_apis.h"
 
 namespace LmLib {
@@ -33,7 +34,8 @@ static_assert(offsetof(DevPresentParams, PresentationInterval) ==
                   offsetof(D3DPRESENT_PARAMETERS, PresentationInterval),
               "present parameters layout");
 static_assert(kFmtDxt1 == D3DFMT_DXT1 && kFmtA8L8 == D3DFMT_A8L8 && kFmtD24X8 == D3DFMT_D24X8 &&
-                  kFmtA32B32G32R32F == D3DFMT_A32B32G32R32F && kFmtL16 == D3DFMT_L16,
+                  (uint32_t)kFmtA32B32G32R32F == (uint32_t)D3DFMT_A32B32G32R32F &&
+                  (uint32_t)kFmtL16 == (uint32_t)D3DFMT_L16,
               "format numbers");
 static_assert(kSdkVersion == D3D_SDK_VERSION, "SDK version");
 static_assert(kDevErrDeviceLost == D3DERR_DEVICELOST && kDevErrInvalidCall == D3DERR_INVALIDCALL,
@@ -124,6 +126,8 @@ int REnumDisplaySettingsA(uint32_t index, DevDisplaySettings* out) {
 }
 void RSleep(uint32_t ms) { ::Sleep(ms); }
 int64_t RMicroseconds() {
+  int64_t clock = ClockMicroseconds(1);
+  if (clock >= 0) return clock;
   static LARGE_INTEGER frequency;
   if (frequency.QuadPart == 0) QueryPerformanceFrequency(&frequency);
   LARGE_INTEGER now;

@@ -347,7 +347,19 @@ DevResult SCreateDepthStencilSurface(DevDevice* d, uint32_t w, uint32_t h, DevFo
 DevResult SUpdateSurface(DevDevice* d, DevSurface*, const DevRect*, DevSurface*, const int32_t*) {
   SIM_DEVICE_CALL(kCallUpdateSurface)
 }
-DevResult SUpdateTexture(DevDevice* d, void*, void*) { SIM_DEVICE_CALL(kCallUpdateTexture) }
+// Copies the levels the source has written, so uploads through staging textures can be read
+// back from the destination like the real device's.
+DevResult SUpdateTexture(DevDevice* d, void* source, void* dest) {
+  if (Call(kCallUpdateTexture) || !DevOf(d)) return kDevFail;
+  SimObject* s = SimCast(source, kSimTexture);
+  SimObject* t = SimCast(dest, kSimTexture);
+  if (!s || !t || s->width != t->width || s->height != t->height || s->format != t->format)
+    return kDevErrInvalidCall;
+  for (uint32_t level = 0; level < s->levels && level < t->levels && level < kSimMaxLevels; level++)
+    if (s->pixels[level] && SimLevelPixels(t, level))
+      memcpy(t->pixels[level], s->pixels[level], (size_t)t->slicePitch[level]);
+  return kDevOk;
+}
 DevResult SGetRenderTargetData(DevDevice* d, DevSurface*, DevSurface*) {
   SIM_DEVICE_CALL(kCallGetRenderTargetData)
 }

@@ -18,7 +18,6 @@ namespace LmLib {
 namespace {
 
 bool IsLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 // "\" becomes "/", except as the trail byte of a double-byte character.
 std::string ToSlashes(const char* path) {

@@ -2,7 +2,9 @@
 // exact lines, the damage report, and many threads at once.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -272,6 +274,32 @@ TEST_F(MemoryTest, ThreadsKeepTotalsAndListConsistent) {
   EXPECT_EQ(AllocTotalSize(), total);
   EXPECT_EQ(AllocCount(), count);
   EXPECT_EQ(CheckAllocations(), 0);  // walks the whole list; a broken link would crash here
+}
+
+// The lock is made by whichever thread comes first; threads racing for the very first block
+// must all get the same lock. The check runs in a fresh process where nothing was allocated.
+void RaceForTheFirstBlock() {
+  std::atomic<int> ready{0};
+  std::vector<std::thread> threads;
+  std::vector<void*> blocks(8);
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      ++ready;
+      while (ready.load() < 8) {
+      }
+      for (int i = 0; i < 2000; ++i) TrackedFree(TrackedAlloc(16, "", 0));
+      blocks[t] = TrackedAlloc(32, "", 0);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  const bool consistent = AllocCount() == 8 && AllocTotalSize() == 8 * 32;
+  for (void* p : blocks) TrackedFree(p);
+  std::exit(consistent && AllocCount() == 0 ? 0 : 1);
+}
+
+TEST_F(MemoryTest, ThreadsRacingForTheFirstBlockShareOneLock) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(RaceForTheFirstBlock(), testing::ExitedWithCode(0), "");
 }
 
 // A byte written past the end of a block is found when the block is released: the report

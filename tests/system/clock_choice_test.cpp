@@ -69,3 +69,12 @@ TEST(MicrosecondClock, SourceChoice) {
   EXPECT_EQ(ChooseMicrosecondSource(0, 1, 1, 0, 1), MicrosecondSource::MultimediaTimer);
   EXPECT_EQ(ChooseMicrosecondSource(0, 0, 0, 0, 0), MicrosecondSource::None);
 }
+
+TEST(MicrosecondClock, TicksToMicrosecondsKeepsFullPrecision) {
+  // ticks × 10^6 overflows 64 bits in all of these; the result must still be exact.
+  EXPECT_EQ(TicksToMicroseconds(1ull << 62, 3000000000ull), 1537228672809129ll);
+  EXPECT_EQ(TicksToMicroseconds(0xFFFFFFFFFFFFFFFFull, 10000000ull), 1844674407370955161ll);
+  EXPECT_EQ(TicksToMicroseconds(12345678901234ull, 3579545ull), 3448952004021ll);
+  EXPECT_EQ(TicksToMicroseconds(999999ull, 1000000ull), 999999ll);
+  EXPECT_EQ(TicksToMicroseconds(5ull, 0ull), 0);
+}

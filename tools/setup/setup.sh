@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Prepares a Debian 12 machine (as root) for both builds: packages, the cross-built codec
-# libraries, and a 32-bit Wine prefix. Every stage checks what is already there, so a second
+# libraries (for the 32-bit product build and the 64-bit test build), and a Wine prefix. Every stage checks what is already there, so a second
 # run finishes in a second or two.
 #
 #   tools/setup/setup.sh            everything
@@ -10,15 +10,14 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 BUILD=${LMLIB_BUILD:-$ROOT/build}
 DEPS=$BUILD/deps
-PREFIX=$DEPS/i686
 WINEPREFIX_DIR=$BUILD/wine
-HOST=i686-w64-mingw32
 
 say() { printf '[setup] %s\n' "$*"; }
 
 PACKAGES=(
   # the cross toolchain and the Windows side of zlib
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix mingw-w64-i686-dev libz-mingw-w64-dev nasm
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
   # building
   cmake ninja-build make pkg-config g++ clang libclang-rt-14-dev dpkg-dev autoconf automake libtool
   # host build's codecs and tests
@@ -56,7 +55,7 @@ add_source_entries() {
 APT_UPDATED=""
 apt_update() {
   if [ -z "$APT_UPDATED" ]; then
-    apt-get update -qq
+    apt-get -o DPkg::Lock::Timeout=600 update -qq
     APT_UPDATED=1
   fi
 }
@@ -74,7 +73,7 @@ stage_packages() {
   add_source_entries
   apt_update
   say "packages: installing $missing"
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends \
     "${PACKAGES[@]/wine32/wine32:i386}" > "$BUILD/apt.log" 2>&1 || {
       tail -n 40 "$BUILD/apt.log"; exit 1; }
 }
@@ -90,22 +89,36 @@ fetch_source() {
   fi
   local dsc
   dsc=$(ls "$dir"/"$name"_*.dsc | head -n 1)
-  local out=$dir/$name
+  local out=$dir/$name-$arch  # autotools build in the source tree: one copy per architecture
   if [ ! -d "$out" ]; then
     (cd "$dir" && dpkg-source --no-check -x "$dsc" "$out" >/dev/null)
   fi
   echo "$out"
 }
 
+deps_failed() {
+  tail -n 40 "$DEPS/build-$arch.log" >&2
+  echo "setup: building the codec libraries failed (log: $DEPS/build-$arch.log)" >&2
+  exit 1
+}
+
 autotools_build() {
   # $1 = source dir, remaining = extra configure flags
   local src=$1; shift
   (cd "$src" && ./configure --host=$HOST --prefix="$PREFIX" --enable-static --disable-shared \
-      CPPFLAGS="-I$PREFIX/include" LDFLAGS="-L$PREFIX/lib" "$@" >/dev/null \
-    && make -j"$(nproc)" >/dev/null && make install >/dev/null)
+      CPPFLAGS="-I$PREFIX/include" LDFLAGS="-L$PREFIX/lib" "$@" \
+    && make -j"$(nproc)" && make install) >> "$DEPS/build-$arch.log" 2>&1 || deps_failed
 }
 
 stage_deps() {
+  build_deps i686
+  build_deps x86_64
+}
+
+build_deps() {
+  local arch=$1
+  HOST=$arch-w64-mingw32
+  PREFIX=$DEPS/$arch
   if [ -f "$PREFIX/.complete" ]; then
     say "deps: present in $PREFIX"
     return
@@ -113,29 +126,30 @@ stage_deps() {
   mkdir -p "$PREFIX/lib" "$PREFIX/include"
   export PKG_CONFIG_LIBDIR=$PREFIX/lib/pkgconfig
   local src
-  say "deps: libpng"
+  say "deps: libpng ($arch)"
   src=$(fetch_source libpng1.6)
   autotools_build "$src"
-  say "deps: libjpeg-turbo"
+  say "deps: libjpeg-turbo ($arch)"
   src=$(fetch_source libjpeg-turbo)
-  mkdir -p "$src/build-mingw"
-  (cd "$src/build-mingw" && cmake .. -G Ninja -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-i686.cmake" \
+  rm -rf "$src/build-$arch"
+  mkdir -p "$src/build-$arch"
+  (cd "$src/build-$arch" && cmake .. -G Ninja -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-$arch.cmake" \
       -DCMAKE_INSTALL_PREFIX="$PREFIX" -DCMAKE_BUILD_TYPE=Release -DENABLE_SHARED=OFF \
-      -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_SIMD=ON >/dev/null \
-    && ninja >/dev/null && ninja install >/dev/null)
-  say "deps: libogg"
+      -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_SIMD=ON \
+    && ninja && ninja install) >> "$DEPS/build-$arch.log" 2>&1 || deps_failed
+  say "deps: libogg ($arch)"
   src=$(fetch_source libogg)
   autotools_build "$src"
-  say "deps: libvorbis"
+  say "deps: libvorbis ($arch)"
   src=$(fetch_source libvorbis)
   autotools_build "$src" --with-ogg="$PREFIX"
-  say "deps: libtheora"
+  say "deps: libtheora ($arch)"
   src=$(fetch_source libtheora)
   (cd "$src" && ./configure --host=$HOST --prefix="$PREFIX" --enable-static --disable-shared \
       --with-ogg="$PREFIX" --with-vorbis="$PREFIX" --disable-examples --disable-oggtest \
-      --disable-vorbistest --disable-sdltest >/dev/null \
-    && make -C lib -j"$(nproc)" >/dev/null && make -C lib install >/dev/null \
-    && make -C include install >/dev/null)
+      --disable-vorbistest --disable-sdltest --disable-encode \
+    && make -C lib -j"$(nproc)" && make -C lib install \
+    && make -C include install) >> "$DEPS/build-$arch.log" 2>&1 || deps_failed
   touch "$PREFIX/.complete"
 }
 
@@ -144,14 +158,15 @@ stage_wine() {
     say "wine: prefix present in $WINEPREFIX_DIR"
     return
   fi
-  say "wine: creating 32-bit prefix in $WINEPREFIX_DIR"
+  . "$ROOT/tools/wine/env.sh"
+  say "wine: creating a $WINEARCH prefix in $WINEPREFIX_DIR"
   rm -rf "$WINEPREFIX_DIR"
-  export WINEPREFIX=$WINEPREFIX_DIR WINEARCH=win32 WINEDEBUG=-all
+  export WINEPREFIX=$WINEPREFIX_DIR WINEDEBUG=-all
   unset DISPLAY
-  wineboot -i >/dev/null 2>&1 || true
+  "$LMLIB_WINE" wineboot -i >/dev/null 2>&1 || true
   wineserver -w || true
   # Without a window manager, destroying a managed window stalls for two seconds.
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+  "$LMLIB_WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
   # Japanese system fonts resolve to the IPA fonts.
   local reg=$BUILD/fonts.reg
   iconv -f UTF-8 -t UTF-16 > "$reg" <<'REG'
@@ -166,8 +181,9 @@ Windows Registry Editor Version 5.00
 "MS Mincho"="IPAMincho"
 "ＭＳ 明朝"="IPAMincho"
 REG
-  wine regedit /S "$(winepath -w "$reg" 2>/dev/null)" >/dev/null 2>&1
+  "$LMLIB_WINE" regedit /S "Z:${reg//\//\\}" >/dev/null 2>&1
   wineserver -w || true
+  [ -f "$WINEPREFIX_DIR/system.reg" ] || { echo "wine: prefix creation failed" >&2; exit 1; }
   touch "$WINEPREFIX_DIR/.complete"
 }
 

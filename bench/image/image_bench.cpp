@@ -1,0 +1,213 @@
+// Image decoding and conversion speed, each as a ratio against a bare reference measured in the
+// same run: LoadBaseImage of an 816 x 880 RGBA PNG against bare libpng, a large JPEG against bare
+// libjpeg, and ConvertPixels of the common pairs against memcpy of the same bytes.
+#include <png.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "core/memory.h"
+#include "image/convert_pixels.h"
+#include "image/format_codes.h"
+#include "image/image_load.h"
+
+using namespace LmLib;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+template <typename F>
+double BestSeconds(int rounds, F f) {
+  double best = 1e9;
+  for (int i = 0; i < rounds; i++) {
+    auto t0 = std::chrono::steady_clock::now();
+    f();
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (s < best) best = s;
+  }
+  return best;
+}
+
+// A picture with smooth gradients, noise and flat areas, so the codecs do realistic work.
+std::vector<uint8_t> SceneRgba(int w, int h) {
+  std::vector<uint8_t> out(size_t(w) * h * 4);
+  uint32_t seed = 12345;
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++) {
+      seed = seed * 1103515245 + 12345;
+      uint8_t noise = uint8_t((seed >> 16) & 7);
+      uint8_t* p = &out[(size_t(y) * w + x) * 4];
+      p[0] = uint8_t(x * 255 / w + noise);
+      p[1] = uint8_t(y * 255 / h);
+      p[2] = uint8_t(((x / 40 + y / 40) & 1) ? 200 : 40 + noise);
+      p[3] = uint8_t(y < h / 3 ? 255 : y < 2 * h / 3 ? 128 : (x & 64 ? 0 : 255));
+    }
+  return out;
+}
+
+void PngWrite(png_structp png, png_bytep data, png_size_t n) {
+  Bytes* out = static_cast<Bytes*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + n);
+}
+
+Bytes EncodePng(int w, int h) {
+  std::vector<uint8_t> rgba = SceneRgba(w, h);
+  Bytes out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(png, &out, PngWrite, nullptr);
+  png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB_ALPHA, 0, 0, 0);
+  png_write_info(png, info);
+  for (int y = 0; y < h; y++) png_write_row(png, &rgba[size_t(y) * w * 4]);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+struct MemReader {
+  const Bytes* data;
+  size_t at;
+};
+void PngRead(png_structp png, png_bytep out, png_size_t n) {
+  MemReader* r = static_cast<MemReader*>(png_get_io_ptr(png));
+  if (r->at + n > r->data->size()) png_error(png, "short");
+  memcpy(out, r->data->data() + r->at, n);
+  r->at += n;
+}
+
+// The reference: libpng alone, BGRA rows into one buffer.
+void BarePng(const Bytes& file, std::vector<uint8_t>& pixels) {
+  MemReader r = {&file, 0};
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) abort();
+  png_set_read_fn(png, &r, PngRead);
+  png_read_info(png, info);
+  png_set_bgr(png);
+  png_read_update_info(png, info);
+  size_t rowBytes = png_get_rowbytes(png, info);
+  png_uint_32 h = png_get_image_height(png, info);
+  pixels.resize(rowBytes * h);
+  std::vector<png_bytep> rows(h);
+  for (png_uint_32 y = 0; y < h; y++) rows[y] = &pixels[y * rowBytes];
+  png_read_image(png, rows.data());
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+}
+
+Bytes EncodeJpeg(int w, int h) {
+  std::vector<uint8_t> rgba = SceneRgba(w, h);
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &buffer, &size);
+  c.image_width = w;
+  c.image_height = h;
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 90, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<uint8_t> row(size_t(w) * 3);
+  while (c.next_scanline < c.image_height) {
+    for (int x = 0; x < w; x++) memcpy(&row[x * 3], &rgba[(size_t(c.next_scanline) * w + x) * 4], 3);
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  Bytes out(buffer, buffer + size);
+  jpeg_destroy_compress(&c);
+  free(buffer);
+  return out;
+}
+
+void BareJpeg(const Bytes& file, std::vector<uint8_t>& pixels) {
+  jpeg_decompress_struct d;
+  jpeg_error_mgr err;
+  d.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&d);
+  jpeg_mem_src(&d, const_cast<unsigned char*>(file.data()), (unsigned long)file.size());
+  jpeg_read_header(&d, TRUE);
+  d.out_color_space = JCS_EXT_BGR;
+  jpeg_start_decompress(&d);
+  size_t pitch = size_t(d.output_width) * 3;
+  pixels.resize(pitch * d.output_height);
+  while (d.output_scanline < d.output_height) {
+    JSAMPROW rows[16];
+    for (int i = 0; i < 16; i++) rows[i] = &pixels[std::min<size_t>(d.output_scanline + i, d.output_height - 1) * pitch];
+    jpeg_read_scanlines(&d, rows, 16);
+  }
+  jpeg_finish_decompress(&d);
+  jpeg_destroy_decompress(&d);
+}
+
+double LoadSeconds(const LoaderSettings& s, const Bytes& file, int rounds) {
+  return BestSeconds(rounds, [&] {
+    BaseImage image;
+    if (LoadBaseImage(&s, nullptr, file.data(), int(file.size()), 1, 0, 0, &image, nullptr, nullptr) != 0) abort();
+    ReleaseBaseImage(&image);
+  });
+}
+
+void ConvertPair(const char* name, const ColorFormat* dst, const ColorFormat* src, int key, bool alphaImage,
+                 int w, int h) {
+  std::vector<uint8_t> s(size_t(w) * h * src->bytesPerPixel), d(size_t(w) * h * 4), a(size_t(w) * h * 4);
+  for (size_t i = 0; i < s.size(); i++) s[i] = uint8_t(i * 7 + (i >> 9));
+  const ColorFormat* x = ColorFormatForDeviceFormat(kFmtX8R8G8B8);
+  ImageRect rect = {0, 0, w, h};
+  int spitch = w * src->bytesPerPixel, dpitch = w * dst->bytesPerPixel;
+  double conv = BestSeconds(20, [&] {
+    ConvertPixels(d.data(), dpitch, dst, s.data(), spitch, src, alphaImage ? a.data() : nullptr, w * 4, x, 0, 0,
+                  &rect, key, 0xFF00FF, 0, 0, 0);
+  });
+  double copy = BestSeconds(20, [&] { memcpy(d.data(), s.data(), s.size()); });
+  printf("  %-40s %7.3f ms   memcpy %6.3f ms   ratio %5.2f\n", name, conv * 1e3, copy * 1e3, conv / copy);
+}
+
+}  // namespace
+
+int main() {
+  LoaderSettings settings;
+  MakeLoaderSettings(&settings);
+  Bytes png = EncodePng(816, 880);
+  std::vector<uint8_t> scratch;
+  double bare = BestSeconds(15, [&] { BarePng(png, scratch); });
+  double lib = LoadSeconds(settings, png, 15);
+  printf("PNG 816x880 RGBA (%zu bytes): LoadBaseImage %.2f ms, bare libpng %.2f ms, ratio %.3f\n", png.size(),
+         lib * 1e3, bare * 1e3, lib / bare);
+  Bytes jpeg = EncodeJpeg(2048, 1536);
+  bare = BestSeconds(10, [&] { BareJpeg(jpeg, scratch); });
+  lib = LoadSeconds(settings, jpeg, 10);
+  printf("JPEG 2048x1536 (%zu bytes): LoadBaseImage %.2f ms, bare libjpeg %.2f ms, ratio %.3f\n", jpeg.size(),
+         lib * 1e3, bare * 1e3, lib / bare);
+
+  ColorFormat pal;
+  memset(&pal, 0, sizeof(pal));
+  MakeGray8Format(&pal);
+  const ColorFormat* argb = ColorFormatForDeviceFormat(kFmtA8R8G8B8);
+  const ColorFormat* xrgb = ColorFormatForDeviceFormat(kFmtX8R8G8B8);
+  const ColorFormat* rgb = ColorFormatForDeviceFormat(kFmtR8G8B8);
+  const ColorFormat* r565 = ColorFormatForDeviceFormat(kFmtR5G6B5);
+  const ColorFormat* a4 = ColorFormatForDeviceFormat(kFmtA4R4G4B4);
+  const int w = 1024, h = 1024;
+  printf("ConvertPixels, %dx%d (ratio against memcpy of the source bytes):\n", w, h);
+  ConvertPair("A8R8G8B8 -> X8R8G8B8", xrgb, argb, 0, false, w, h);
+  ConvertPair("A8R8G8B8 -> A8R8G8B8 (same layout)", argb, argb, 0, false, w, h);
+  ConvertPair("R8G8B8 -> A8R8G8B8", argb, rgb, 0, false, w, h);
+  ConvertPair("R8G8B8 -> A8R8G8B8, transparent colour", argb, rgb, 1, false, w, h);
+  ConvertPair("X8R8G8B8 -> A8R8G8B8, alpha image", argb, xrgb, 0, true, w, h);
+  ConvertPair("A8R8G8B8 -> R5G6B5", r565, argb, 0, false, w, h);
+  ConvertPair("A8R8G8B8 -> A4R4G4B4", a4, argb, 0, false, w, h);
+  ConvertPair("8-bit palette -> A8R8G8B8", argb, &pal, 0, false, w, h);
+  ConvertPair("8-bit palette -> A8R8G8B8, transparent colour", argb, &pal, 1, false, w, h);
+  return 0;
+}

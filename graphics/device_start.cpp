@@ -1,0 +1,135 @@
+// The order of the device start-up and its shut-down.
+#include "core/log.h"
+#include "graphics/device/device_ops.h"
+#include "graphics/device_formats.h"
+#include "graphics/device_start.h"
+#include "graphics/graphics_settings.h"
+#include "graphics/screen_mode.h"
+#include "graphics/system_link.h"
+
+namespace LmLib {
+namespace {
+
+template <typename T>
+void ReleaseObject(T*& object) {
+  if (object) DevRelease(object);
+  object = nullptr;
+}
+
+void FreeD3d9Library() {
+  if (!DeviceState.D3d9Module) return;
+  DevFreeLibrary(DeviceState.D3d9Module);
+  DeviceState.D3d9Module = nullptr;
+  LogAdd("Direct3D9 DLL の解放 1\n");
+}
+
+void ReleaseDevice() {
+  ReleaseObject(DeviceState.SwapChain);
+  if (DeviceState.Device) {
+    DevRelease(DeviceState.Device);
+    LogAdd("Direct3DDevice9 の解放 2\n");
+  }
+  DeviceState.Device = DeviceState.DeviceEx = nullptr;
+  DeviceState.InScene = 0;
+}
+
+int StartDirectDraw() {
+  LogAdd("DirectDraw オブジェクトの取得を行います....  ");
+  if (!DevSucceeded(DevCoCreateDirectDraw7(&DeviceState.DirectDraw)) || !DeviceState.DirectDraw) {
+    DeviceState.DirectDraw = nullptr;
+    LogAdd("オブジェクトの取得に失敗しました\n");
+    FreeD3d9Library();
+    return -1;
+  }
+  LogAdd("成功\n");
+  LogAdd("引き続き初期化処理... ");
+  if (!DevSucceeded(DevDirectDrawInitialize())) {
+    LogAdd("DirectDrawオブジェクトの初期化に失敗しました\n");
+    ReleaseObject(DeviceState.DirectDraw);
+    FreeD3d9Library();
+    return -1;
+  }
+  LogAdd("初期化に成功しました\n");
+  DevDirectDrawSetCooperativeLevel(
+      GraphicsMainWindow(), kDdsclNormal | (GraphicsSettings.PreserveFpu ? kDdsclFpuPreserve : 0));
+  if (GraphicsSettings.CompositionPolicy == 2) SetCompositionEnabled(0);
+  return 0;
+}
+
+// The device path; -1 sends the start-up to the software path.
+int StartDevicePath() {
+  for (int attempt = 0;; attempt++) {
+    if (CreateDirect3DObject() < 0) return -1;
+    int r = CreateDeviceAndSelectFormats();
+    // An extended device that failed both ways: once more on the plain interface.
+    if (r == -2 && attempt == 0) continue;
+    if (r < 0) return -1;
+    break;
+  }
+  if (CreateZBuffer() < 0) return -1;
+  Direct3DActive = 1;
+  StartProgrammableShaders();
+  if (DeviceCaps.ShadersInUse) {
+    if (GraphicsHooks.CreateModelVertexDeclarations) GraphicsHooks.CreateModelVertexDeclarations();
+    if (GraphicsHooks.CreateMaxBrightnessTable) GraphicsHooks.CreateMaxBrightnessTable();
+  }
+  return 0;
+}
+
+void ReleaseFailedDevice() {
+  ReleaseObject(DeviceState.ZBuffer);
+  // The back buffer holds a reference to the device; without this the device would live on.
+  ReleaseObject(DeviceState.BackBuffer);
+  ReleaseDevice();
+  ReleaseObject(DeviceState.Direct3D);
+  DeviceState.Direct3DEx = nullptr;
+}
+
+}  // namespace
+
+int StartGraphicsDevice() {
+  DeviceState.D3d9Module = DevLoadLibrary("d3d9.dll");
+  if (!DeviceState.D3d9Module) {
+    LogAdd("d3d9.dll の読み込みに失敗しました\n");
+    return -1;
+  }
+  if (StartDirectDraw() < 0) return -1;
+  Direct3DActive = 0;
+  DeviceState.DisplayModeFirst = 0;
+  const GraphicsSettingsRecord& s = GraphicsSettings;
+  if (!s.SoftwareRendering) {
+    bool skipDevice = false;
+    if (!WindowModeFlag && GraphicsSystemIsVistaOrLater() &&
+        (s.Emulate320x240 || s.Requested320x240)) {
+      DeviceState.DisplayModeFirst = 1;
+      if (ChangeDisplayMode() < 0) skipDevice = true;
+    }
+    if (!skipDevice && StartDevicePath() == 0) return 0;
+    ReleaseFailedDevice();
+  }
+  if (!WindowModeFlag && ChangeDisplayMode() < 0) return -1;
+  MeasureRefreshInterval();
+  return 0;
+}
+
+int EndGraphicsDevice() {
+  if (GraphicsHooks.ReleaseModelResources) GraphicsHooks.ReleaseModelResources();
+  if (GraphicsHooks.ReleaseShaders) GraphicsHooks.ReleaseShaders();
+  if (!WindowModeFlag && (!Direct3DActive || DeviceState.DisplayModeFirst))
+    DevChangeDisplaySettings(nullptr, 0);
+  ReleaseObject(DeviceState.ZBuffer);
+  ReleaseObject(DeviceState.SubBackBuffer);
+  ReleaseObject(DeviceState.BackBuffer);
+  ReleaseObject(DeviceState.ColorVolumeTexture);
+  ReleaseDevice();
+  ReleaseObject(DeviceState.Direct3D);
+  DeviceState.Direct3DEx = nullptr;
+  ReleaseObject(DeviceState.DirectDraw);
+  FreeD3d9Library();
+  FreeDisplayModeList();
+  Direct3DActive = 0;
+  DeviceState.DisplayModeFirst = 0;
+  return 0;
+}
+
+}  // namespace LmLib

@@ -1,0 +1,172 @@
+// Draw pieces into the vertex batch: two triangles of pre-transformed vertices per piece,
+// cut to the drawing area when the picture is not wholly inside it.
+#include "graphics/draw_quad.h"
+
+#include "graphics/device/device_state.h"
+#include "graphics/draw_graphic.h"
+#include "graphics/present_link.h"
+#include "graphics/render_state.h"
+#include "graphics/vertex_batch.h"
+#include "system/lifecycle.h"
+
+namespace LmLib {
+
+namespace {
+
+struct QuadCorner {
+  float x, y, u, v;
+};
+
+// Order A, B, C, D, C, B: triangles (A, B, C) and (D, C, B). Flat shading takes each
+// triangle's colour from its first vertex, so only A and D carry the diffuse colour.
+void WriteQuad(const QuadCorner q[4], uint32_t diffuse) {
+  static const int kOrder[6] = {0, 1, 2, 3, 2, 1};
+  auto* v = reinterpret_cast<Vertex2DTex*>(VertexBatch.write);
+  float z = DrawState.depth2D;
+  for (int i = 0; i < 6; i++) {
+    const QuadCorner& c = q[kOrder[i]];
+    v[i].x = c.x;
+    v[i].y = c.y;
+    v[i].z = z;
+    v[i].u = c.u;
+    v[i].v = c.v;
+  }
+  v[0].diffuse = diffuse;
+  v[3].diffuse = diffuse;
+  VertexBatch.write += 6 * sizeof(Vertex2DTex);
+  VertexBatch.count += 6;
+}
+
+void MapCorner(const CornerMap& m, float cx, float cy, float* x, float* y) {
+  if (m.kind == 0) {
+    *x = m.ox + cx * m.sx;
+    *y = m.oy + cy * m.sy;
+    return;
+  }
+  float u = cx / m.width, v = cy / m.height;
+  float lx = m.px[0] + v * (m.px[3] - m.px[0]), ly = m.py[0] + v * (m.py[3] - m.py[0]);
+  float rx = m.px[1] + v * (m.px[2] - m.px[1]), ry = m.py[1] + v * (m.py[2] - m.py[1]);
+  *x = lx + u * (rx - lx);
+  *y = ly + u * (ry - ly);
+}
+
+float Clamp(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+// Cuts an axis-aligned quad to the drawing area, moving u and v with the cut.
+void ClipQuad(QuadCorner q[4]) {
+  float l = DrawState.areaLeftF - 0.5f, t = DrawState.areaTopF - 0.5f;
+  float r = DrawState.areaRightF - 0.5f, b = DrawState.areaBottomF - 0.5f;
+  float dx = q[1].x - q[0].x, dy = q[2].y - q[0].y;
+  float dudx = dx != 0 ? (q[1].u - q[0].u) / dx : 0, dvdy = dy != 0 ? (q[2].v - q[0].v) / dy : 0;
+  for (int i = 0; i < 4; i++) {
+    float nx = Clamp(q[i].x, l, r), ny = Clamp(q[i].y, t, b);
+    q[i].u += (nx - q[i].x) * dudx;
+    q[i].v += (ny - q[i].y) * dvdy;
+    q[i].x = nx;
+    q[i].y = ny;
+  }
+}
+
+bool IsParallelogram(const QuadCorner q[4]) {
+  auto near = [](float a, float b) { return a - b < 1.0f && b - a < 1.0f; };
+  // top-right - top-left against bottom-right - bottom-left; bottom-left - top-left against
+  // bottom-right - top-right.
+  return near(q[1].x - q[0].x, q[3].x - q[2].x) && near(q[1].y - q[0].y, q[3].y - q[2].y) &&
+         near(q[2].x - q[0].x, q[3].x - q[1].x) && near(q[2].y - q[0].y, q[3].y - q[1].y);
+}
+
+void WriteGrid(const CornerMap& m, const DrawPiece* p, uint32_t diffuse) {
+  constexpr int kSteps = 8;
+  for (int gy = 0; gy < kSteps; gy++)
+    for (int gx = 0; gx < kSteps; gx++) {
+      QuadCorner q[4];
+      for (int c = 0; c < 4; c++) {
+        float fx = (gx + (c & 1)) / (float)kSteps, fy = (gy + (c >> 1)) / (float)kSteps;
+        float cx = p->corners[0].x + fx * (p->corners[1].x - p->corners[0].x);
+        float cy = p->corners[0].y + fy * (p->corners[2].y - p->corners[0].y);
+        MapCorner(m, cx, cy, &q[c].x, &q[c].y);
+        q[c].u = p->corners[0].u + fx * (p->corners[1].u - p->corners[0].u);
+        q[c].v = p->corners[0].v + fy * (p->corners[2].v - p->corners[0].v);
+      }
+      ReserveBatchRoom(6);
+      WriteQuad(q, diffuse);
+    }
+}
+
+}  // namespace
+
+int BeginGraphicDraw(int handle, GraphicRecord** out) {
+  if (!LibraryInitialised) return -1;
+  if (DrawState.areaEmpty) return 0;
+  GraphicRecord* g = GraphicCheck(handle);
+  if (!g || !g->textureSet) return -1;
+  if (DrawState.blendGraphic != -1) {
+    GraphicRecord* b = GraphicCheck(DrawState.blendGraphic);
+    if (!b || b->width < g->width || b->height < g->height) return -1;
+  }
+  PresentWaitWhileInactive();
+  // The wait pumps messages, which may delete the graphic.
+  g = GraphicCheck(handle);
+  if (!g) return -1;
+  *out = g;
+  return 1;
+}
+
+int DrawPieces(GraphicRecord* g, const CornerMap& map, int drawFlags, int clip) {
+  if (!DeviceState.Device) return -1;
+  TextureSet* set = g->textureSet;
+  BeginSceneOnce();
+  ApplyDrawSettings(&set->params, set->tiles[0].texture, drawFlags);
+  if (CurrentVertexType() != kVertexOneTexture) return 0;
+  uint32_t diffuse = DrawState.diffuse;
+  for (int i = 0; i < g->pieceCount; i++) {
+    const DrawPiece* p = &g->pieces[i];
+    if (p->tile->texture != BoundTexture()) BindTexture(p->tile->texture);
+    if (PendingStateDirty()) ApplyPendingState();
+    QuadCorner q[4];
+    for (int c = 0; c < 4; c++) {
+      MapCorner(map, p->corners[c].x, p->corners[c].y, &q[c].x, &q[c].y);
+      q[c].u = p->corners[c].u;
+      q[c].v = p->corners[c].v;
+    }
+    if (map.kind == 1 && !IsParallelogram(q)) {
+      WriteGrid(map, p, diffuse);
+      continue;
+    }
+    if (clip && map.kind == 0) ClipQuad(q);
+    ReserveBatchRoom(6);
+    WriteQuad(q, diffuse);
+  }
+  return 0;
+}
+
+int DrawMapped(int handle, const CornerMap& map, int drawFlags, float left, float top, float right,
+               float bottom) {
+  GraphicRecord* g;
+  int r = BeginGraphicDraw(handle, &g);
+  if (r <= 0) return r;
+  if (!g->textureSet->params.v[kTpDevicePath]) return 0;  // software images draw nothing here
+  bool inside = left >= DrawState.areaLeft && top >= DrawState.areaTop &&
+                right <= DrawState.areaRight && bottom <= DrawState.areaBottom;
+  int mode = DrawState.blendMode, param = DrawState.blendParam;
+  if (mode != 3 || DeviceHasBlendOp()) return DrawPieces(g, map, drawFlags, !inside);
+  // Subtraction without blend operations: invert the destination, add, invert again, which
+  // leaves destination - source x alpha.
+  int br = DrawState.brightRed, bg = DrawState.brightGreen, bb = DrawState.brightBlue;
+  int l = (int)left, t = (int)top, rr = (int)right, b = (int)bottom;
+  SetBrightness(255, 255, 255);
+  SetBlendMode(3, 255);
+  DrawFilledBox(l, t, rr, b, 0xFFFFFF);
+  SetBrightness(br, bg, bb);
+  SetBlendMode(5, param);
+  g = GraphicCheck(handle);
+  r = g ? DrawPieces(g, map, drawFlags, !inside) : -1;
+  SetBrightness(255, 255, 255);
+  SetBlendMode(3, 255);
+  DrawFilledBox(l, t, rr, b, 0xFFFFFF);
+  SetBrightness(br, bg, bb);
+  SetBlendMode(3, param);
+  return r;
+}
+
+}  // namespace LmLib

@@ -1,0 +1,24 @@
+#pragma once
+// Writing the quads of draw pieces into the vertex batch (shared by the drawing files).
+#include "graphics/graphic_record.h"
+
+namespace LmLib {
+
+// Maps a piece corner (relative to the graphic's top-left) to a target position.
+struct CornerMap {
+  int kind;  // 0 linear: x = ox + cx * sx; 1 bilinear over four points
+  float ox, oy, sx, sy;
+  float px[4], py[4];  // bilinear: top-left, top-right, bottom-right, bottom-left
+  float width, height;  // of the graphic
+};
+
+// The checks and state shared by every graphic draw; -1, 0 (nothing to draw) or 1 (go on).
+int BeginGraphicDraw(int handle, GraphicRecord** out);
+// Draws every piece of the graphic through the map. clip: cut the quads to the drawing area.
+int DrawPieces(GraphicRecord* g, const CornerMap& map, int drawFlags, int clip);
+// Draws a graphic through the map with the subtraction emulation around it; bounds is the
+// picture's rectangle on the target (ordered).
+int DrawMapped(int handle, const CornerMap& map, int drawFlags, float left, float top, float right,
+               float bottom);
+
+}  // namespace LmLib

@@ -1,0 +1,25 @@
+// The graphics settings and the device record.
+#include "graphics/graphics_settings.h"
+
+#include "graphics/device/device_state.h"
+#include "graphics/system_link.h"
+
+namespace LmLib {
+
+GraphicsSettingsRecord GraphicsSettings;
+GraphicsHooksRecord GraphicsHooks;
+int GraphicsStarted = 0;
+DeviceStateRecord DeviceState;
+int Direct3DActive = 0;
+
+int SetSoftwareRendering(int flag) {
+  if (LibraryInitialised) return -1;
+  GraphicsSettings.SoftwareRendering = flag ? 1 : 0;
+  return 0;
+}
+
+unsigned ChosenAdapter() {
+  return GraphicsSettings.AdapterChosen ? (unsigned)GraphicsSettings.AdapterIndex : 0u;
+}
+
+}  // namespace LmLib

@@ -1,0 +1,219 @@
+// Presentation: the front-screen timer, FlipScreen, the device and software presents, the
+// full-screen sub back buffer, and rebuilding a lost or released device.
+#include <cstring>
+
+#include "core/log.h"
+#include "core/number.h"
+#include "file/async_loader.h"
+#include "graphics/device/device_ops.h"
+#include "graphics/device_formats.h"
+#include "graphics/device_start.h"
+#include "graphics/draw_target.h"
+#include "graphics/graphic_record.h"
+#include "graphics/graphics_settings.h"
+#include "graphics/present_link.h"
+#include "graphics/render_state.h"
+#include "graphics/screen_mode.h"
+#include "graphics/software_screen.h"
+#include "graphics/system_link.h"
+#include "graphics/vertex_batch.h"
+#include "system/lifecycle.h"
+
+namespace LmLib {
+
+void FrontScreenTimerTick() {
+  PresentKillFrontTimer();
+  if (ScreenState.drawTarget != kFrontScreen || PresentLayeredWindow()) return;
+  if (PresentWindowActive()) RefreshFrontScreen();
+  PresentArmFrontTimer();
+}
+
+void RefreshFrontScreen() {
+  if (!WindowModeFlag && Direct3DActive) PrepareSubBackBuffer();
+  FlipScreen();
+}
+
+int PrepareSubBackBuffer() {
+  if (DeviceState.SubBackBuffer) return 0;
+  if (!DeviceState.Device) return -1;
+  FlushVertexBatch(0);
+  EndSceneIfOpen();
+  DevPresentParams pp = {};
+  uint32_t type = 0, quality = 0;
+  ChooseMultiSample(DeviceFormats.Display, WindowModeFlag, &type, &quality);
+  (void)pp;
+  if (!DevSucceeded(DevCreateRenderTarget(GraphicsSettings.ScreenWidth, GraphicsSettings.ScreenHeight,
+                                          DeviceFormats.Display, type, quality, 0,
+                                          &DeviceState.SubBackBuffer))) {
+    DeviceState.SubBackBuffer = nullptr;
+    LogAdd("サブバックバッファの作成に失敗しました\n");
+    return -1;
+  }
+  DevStretchRect(DeviceState.BackBuffer, nullptr, DeviceState.SubBackBuffer, nullptr, kTexFilterNone);
+  DevSetRenderTarget(0, DeviceState.SubBackBuffer);
+  SetViewportForced(GraphicsSettings.ScreenWidth, GraphicsSettings.ScreenHeight);
+  return 0;
+}
+
+namespace {
+
+void ClientSize(int* w, int* h) {
+  double sx, sy;
+  PresentScaleRates(&sx, &sy);
+  int lw = GraphicsSettings.LogicalWidth ? GraphicsSettings.LogicalWidth : GraphicsSettings.ScreenWidth;
+  int lh = GraphicsSettings.LogicalHeight ? GraphicsSettings.LogicalHeight : GraphicsSettings.ScreenHeight;
+  if (GraphicsSettings.Emulate320x240) {
+    *w = lw;
+    *h = lh;
+    return;
+  }
+  *w = DoubleToInt(lw * sx);
+  *h = DoubleToInt(lh * sy);
+}
+
+int PresentLayered() {
+  if (!GraphicsSettings.NoVerticalSyncWait) WaitVerticalBlank();
+  BaseImage image;
+  IntRect all = {0, 0, GraphicsSettings.ScreenWidth, GraphicsSettings.ScreenHeight};
+  if (LockTargetPixels(&all, &image, kBackScreen, 1) < 0) return -1;
+  // The layered-window update itself belongs to the window code and is not part of this build.
+  UnlockTargetPixels();
+  return 0;
+}
+
+int PresentDevice() {
+  FlushVertexBatch(0);
+  EndSceneIfOpen();
+  if (PresentLayeredWindow()) return PresentLayered();
+  if (DeviceState.SubBackBuffer &&
+      !DevSucceeded(DevStretchRect(DeviceState.SubBackBuffer, nullptr, DeviceState.BackBuffer,
+                                   nullptr, kTexFilterNone)))
+    return -1;
+  if (!DeviceState.SwapChain) return 0;
+  int64_t start = DevMicroseconds();
+  if (!PresentWindowMinimised()) {
+    DevRect src, dst;
+    const DevRect* ps = nullptr;
+    const DevRect* pd = nullptr;
+    bool emulate = GraphicsSettings.Emulate320x240;
+    if (WindowModeFlag) {
+      int w, h;
+      ClientSize(&w, &h);
+      src = {0, 0, emulate ? 320 : GraphicsSettings.ScreenWidth, emulate ? 240 : GraphicsSettings.ScreenHeight};
+      dst = {0, 0, w, h};
+      ps = &src;
+      pd = &dst;
+    } else if (emulate) {
+      src = {0, 0, 320, 240};
+      dst = {0, 0, 640, 480};
+      ps = &src;
+      pd = &dst;
+    }
+    if (!DevSucceeded(DevSwapChainPresent(ps, pd, GraphicsDrawWindow(), nullptr, 0))) return -1;
+  }
+  if (PresentRunWhenInactive() && !GraphicsSettings.NoVerticalSyncWait &&
+      DevMicroseconds() - start < 500)
+    WaitVerticalBlank();
+  return 0;
+}
+
+int PresentSoftware() {
+  MEMIMG* screen = &SoftwareScreens[0];
+  if (!MemImgIsValid(screen)) return 0;
+  if (!GraphicsSettings.NoVerticalSyncWait) WaitVerticalBlank();
+  if (PresentLayeredWindow()) return 0;
+  const ColorFormat* f = screen->base->format;
+  int bytes = MemImgBytesPerPixel(screen->base);
+  int rowPixels = bytes ? screen->base->pitch / bytes : screen->width;
+  int w = GraphicsSettings.ScreenWidth, h = GraphicsSettings.ScreenHeight;
+  if (GraphicsSettings.Emulate320x240)
+    return PresentSoftwareScreen(screen->base->pixels, rowPixels, w, h, bytes * 8, f->redFieldMask,
+                                 f->greenFieldMask, f->blueFieldMask, 320, 240, 640, 480);
+  int cw, ch;
+  ClientSize(&cw, &ch);
+  return PresentSoftwareScreen(screen->base->pixels, rowPixels, w, h, bytes * 8, f->redFieldMask,
+                               f->greenFieldMask, f->blueFieldMask, w, h, cw, ch);
+}
+
+}  // namespace
+
+int PresentScreen() { return Direct3DActive ? PresentDevice() : PresentSoftware(); }
+
+int FlipScreen() {
+  ScreenState.inPresentation = 1;
+  if (ScreenState.logOverlayBusy) {
+    ScreenState.inPresentation = 0;
+    return 0;
+  }
+  if (!LibraryInitialised || PresentDrawingStopped()) {
+    ScreenState.inPresentation = 0;
+    return -1;
+  }
+  // Mask screens and the on-screen log overlay are not part of this build.
+  int r = PresentScreen();
+  ScreenState.inPresentation = 0;
+  return r < 0 ? -1 : 0;
+}
+
+int RebuildGraphicsDevice(int modeChange, int colorBits, int width, int height, int refreshRate) {
+  WaitForPendingLoads();
+  if (ScreenState.deviceReleaseCallback) ScreenState.deviceReleaseCallback(ScreenState.deviceReleaseUser);
+  if (!PresentNoGraphicsMode()) {
+    if (Direct3DActive) {
+      FlushVertexBatch(0);
+      ReleaseDeviceTextures();
+    }
+    UnlockTargetPixels();
+    EndGraphicsDevice();
+  }
+  if (modeChange) {
+    SetScreenSize(width, height);
+    GraphicsSettings.ColorBits = colorBits;
+    GraphicsSettings.RefreshRate = refreshRate;
+    SetSoftwareScreenDepth(colorBits);
+  }
+  if (!PresentNoGraphicsMode()) {
+    StartGraphicsDevice();
+    if (Direct3DActive) {
+      RecreateDeviceTextures();
+      IntRect area = ScreenState.requestedArea;
+      PrepareDeviceScreens();
+      SetDrawTargetAgain();
+      ClearDrawTarget(nullptr);
+      FlipScreen();
+      ClearDrawTarget(nullptr);
+      FlipScreen();
+      RestoreGraphics();
+      if (ScreenState.deviceRestoreCallback) ScreenState.deviceRestoreCallback(ScreenState.deviceRestoreUser);
+      ReapplyDeviceState();
+      if (!modeChange) SetDrawingArea(area.left, area.top, area.right, area.bottom);
+      for (int i = 1; i < kMaxRenderTargets; i++) {
+        int h = ScreenState.renderTargets[i];
+        if (h) {
+          ScreenState.renderTargets[i] = 0;
+          BindRenderTarget(i, h);
+        }
+      }
+    }
+  }
+  return 0;
+}
+
+void RestoreLostDevice() {
+  if (!DeviceState.Device) return;
+  EndSceneIfOpen();
+  if (!DevSucceeded(DevTestCooperativeLevel())) RebuildGraphicsDevice(0, -1, -1, -1, -1);
+}
+
+void ReleaseScreen() {
+  if (PresentNoGraphicsMode()) return;
+  if (Direct3DActive) {
+    FlushVertexBatch(0);
+    ReleaseDeviceTextures();
+  }
+  EndGraphicsDevice();
+}
+
+void RestoreScreen() { RebuildGraphicsDevice(0, -1, -1, -1, -1); }
+
+}  // namespace LmLib

@@ -1,0 +1,30 @@
+#pragma once
+// What presentation needs from the window: activation, the front-screen timer and the GDI copy
+// of the software screen. The Windows build answers from system/; the host build from values
+// the tests set (present_link_host.h).
+#include <cstdint>
+
+namespace LmLib {
+
+// Lifecycle flags (system/lifecycle.h in the Windows build).
+int PresentLibraryEnding();
+int PresentDrawingStopped();
+int PresentNoGraphicsMode();
+void PresentWaitWhileInactive();
+int PresentWindowActive();
+int PresentWindowMinimised();
+int PresentLayeredWindow();
+int PresentRunWhenInactive();
+void PresentScaleRates(double* x, double* y);
+void PresentArmFrontTimer();   // window timer 0x7FFF, 32 ms
+void PresentKillFrontTimer();
+// Copies a software screen to the window's client area: (0, 0, destWidth, destHeight), from
+// the top-left srcWidth x srcHeight of the screen. 0, also when there is no device context.
+int PresentSoftwareScreen(const void* pixels, int rowPixels, int width, int height, int bitsPerPixel,
+                          uint32_t redMask, uint32_t greenMask, uint32_t blueMask, int srcWidth,
+                          int srcHeight, int destWidth, int destHeight);
+
+constexpr unsigned kFrontScreenTimerId = 0x7FFF;
+constexpr unsigned kFrontScreenTimerMs = 32;
+
+}  // namespace LmLib

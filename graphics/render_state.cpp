@@ -1,0 +1,364 @@
+// The draw state the program sets and its translation into device states for 2D drawing.
+#include "graphics/render_state.h"
+
+#include <cstring>
+#include <initializer_list>
+
+#include "graphics/device/device_ops.h"
+#include "graphics/device_formats.h"
+#include "graphics/draw_target.h"
+#include "graphics/graphics_settings.h"
+#include "graphics/present_link.h"
+#include "graphics/render_state_internal.h"
+#include "graphics/vertex_batch.h"
+
+namespace LmLib {
+
+DrawStateRecord DrawState;
+
+namespace {
+
+StateCacheRecord& C = StateCache;
+
+struct BlendRow {
+  int enabled;
+  uint32_t src, dest, op;
+};
+
+// Rows of the blend table; mode 3 has a second form for devices with blend operations.
+const BlendRow kBlendTable[17] = {
+    {0, 0, 0, 0},
+    {1, kBlendSrcAlpha, kBlendInvSrcAlpha, kBlendOpAdd},
+    {1, kBlendSrcAlpha, kBlendOne, kBlendOpAdd},
+    {1, kBlendInvDestColor, kBlendZero, kBlendOpAdd},
+    {1, kBlendZero, kBlendSrcColor, kBlendOpAdd},
+    {1, kBlendSrcAlpha, kBlendOne, kBlendOpAdd},
+    {0, 0, 0, 0},
+    {0, 0, 0, 0},
+    {1, kBlendZero, kBlendOne, kBlendOpAdd},
+    {1, kBlendInvDestColor, kBlendZero, kBlendOpAdd},
+    {1, kBlendSrcAlpha, kBlendInvSrcAlpha, kBlendOpAdd},
+    {1, kBlendZero, kBlendSrcColor, kBlendOpAdd},
+    {1, kBlendSrcAlpha, kBlendInvSrcAlpha, kBlendOpAdd},
+    {1, kBlendSrcAlpha, kBlendOne, kBlendOpAdd},
+    {1, kBlendOne, kBlendZero, kBlendOpAdd},
+    {1, kBlendOne, kBlendInvSrcAlpha, kBlendOpAdd},
+    {1, kBlendSrcAlpha, kBlendOne, kBlendOpRevSubtract},
+};
+const BlendRow kSubtractWithBlendOp = {1, kBlendSrcAlpha, kBlendOne, kBlendOpRevSubtract};
+
+int Clamp255(int v) { return v > 255 ? 255 : v < 0 ? 0 : v; }
+
+void UpdateDiffuse() {
+  uint32_t a = DrawState.blendMode != 0 ? (uint32_t)DrawState.blendParam : 255u;
+  DrawState.diffuse = (a << 24) | ((uint32_t)DrawState.brightRed << 16) |
+                      ((uint32_t)DrawState.brightGreen << 8) | (uint32_t)DrawState.brightBlue;
+}
+
+void SetPendingBlend(int mode, int alphaChannel, int alphaTest, int colorMod, int alphaMod) {
+  if (C.blendMode == mode && C.alphaChannel == alphaChannel && C.alphaTest == alphaTest &&
+      C.colorModulate == colorMod && C.alphaModulate == alphaMod && !C.ForceStateWrite)
+    return;
+  if (!C.ForceStateWrite) FlushVertexBatch(0);
+  C.blendMode = mode;
+  C.alphaChannel = alphaChannel;
+  C.alphaTest = alphaTest;
+  C.colorModulate = colorMod;
+  C.alphaModulate = alphaMod;
+  C.BlendStateDirty = 1;
+}
+
+void SetDeviceTexture(DevTexture* texture) {
+  if (C.deviceTextureKnown && C.deviceTexture == texture && !C.ForceStateWrite) return;
+  DevSetTexture(0, texture);
+  C.deviceTexture = texture;
+  C.deviceTextureKnown = 1;
+}
+
+void ApplyStages() {
+  bool textured = C.texture != nullptr;
+  int alphaSource = C.alphaChannel ? 1 : C.alphaTest ? 2 : 0;
+  uint32_t colorOp = !textured ? kTopSelectArg2 : C.colorModulate ? kTopModulate : kTopSelectArg1;
+  uint32_t alphaOp = (!textured || alphaSource == 0) ? kTopSelectArg2
+                     : C.alphaModulate                ? kTopModulate
+                                                      : kTopSelectArg1;
+  SetTextureStageStateCached(0, kTssTexCoordIndex, 0);
+  SetTextureStageStateCached(0, kTssColorArg1, kTaTexture);
+  SetTextureStageStateCached(0, kTssColorArg2, kTaDiffuse);
+  SetTextureStageStateCached(0, kTssColorOp, colorOp);
+  SetTextureStageStateCached(0, kTssAlphaArg1, kTaTexture);
+  SetTextureStageStateCached(0, kTssAlphaArg2, kTaDiffuse);
+  SetTextureStageStateCached(0, kTssAlphaOp, alphaOp);
+  SetTextureStageStateCached(1, kTssColorOp, kTopDisable);
+  SetTextureStageStateCached(1, kTssColorArg1, 0);
+  SetTextureStageStateCached(1, kTssColorArg2, 0);
+  SetTextureStageStateCached(1, kTssAlphaOp, kTopDisable);
+  SetTextureStageStateCached(1, kTssAlphaArg1, 0);
+  SetTextureStageStateCached(1, kTssAlphaArg2, 0);
+  SetDeviceTexture(C.texture);
+}
+
+}  // namespace
+
+int DeviceHasBlendOp() { return DeviceCaps.SubtractiveBlend; }
+
+void ApplySamplerFilter(int stages) {
+  int n = stages > 4 ? stages : 4;
+  static const uint32_t kFilters[3][3] = {{kFilterPoint, kFilterPoint, kFilterNone},
+                                          {kFilterLinear, kFilterLinear, kFilterNone},
+                                          {kFilterLinear, kFilterAnisotropic, kFilterLinear}};
+  int mode = DrawState.filterMode;
+  for (int s = 0; s < n && s < kCachedStages; s++) {
+    SetSamplerStateCached(s, kSampMagFilter, kFilters[mode][0]);
+    SetSamplerStateCached(s, kSampMinFilter, kFilters[mode][1]);
+    SetSamplerStateCached(s, kSampMipFilter, kFilters[mode][2]);
+    SetSamplerStateCached(s, kSampMaxAnisotropy, (uint32_t)DrawState.maxAnisotropy);
+  }
+  C.appliedFilterMode = mode;
+}
+
+void ApplyPendingState() {
+  if (!DeviceState.Device) return;
+  if (C.TextureStateDirty && !C.BlendStateDirty) {
+    SetDeviceTexture(C.texture);
+    C.TextureStateDirty = 0;
+    return;
+  }
+  SelectVertexType(C.texture ? kVertexOneTexture : kVertexNoTexture);
+  if (C.alphaFunc != -1) {
+    SetRenderStateCached(kRsAlphaTestEnable, 1);
+    SetRenderStateCached(kRsAlphaFunc, (uint32_t)C.alphaFunc);
+    SetRenderStateCached(kRsAlphaRef, (uint32_t)C.alphaRef);
+  } else if (C.alphaTest) {
+    SetRenderStateCached(kRsAlphaTestEnable, 1);
+    SetRenderStateCached(kRsAlphaRef, 16);
+    SetRenderStateCached(kRsAlphaFunc, kCmpGreater);
+  } else if (C.zEnable) {
+    SetRenderStateCached(kRsAlphaTestEnable, 1);
+    SetRenderStateCached(kRsAlphaRef, 0);
+    SetRenderStateCached(kRsAlphaFunc, kCmpGreater);
+  } else {
+    SetRenderStateCached(kRsAlphaTestEnable, 0);
+  }
+  int mode = C.blendMode >= 0 && C.blendMode <= 16 ? C.blendMode : 0;
+  BlendRow row = mode == 3 && DeviceHasBlendOp() ? kSubtractWithBlendOp : kBlendTable[mode];
+  if (!row.enabled && C.alphaChannel) row = {1, kBlendSrcAlpha, kBlendInvSrcAlpha, kBlendOpAdd};
+  SetRenderStateCached(kRsAlphaBlendEnable, row.enabled ? 1 : 0);
+  if (row.enabled) {
+    SetRenderStateCached(kRsSrcBlend, row.src);
+    SetRenderStateCached(kRsDestBlend, row.dest);
+    SetRenderStateCached(kRsBlendOp, row.op);
+  }
+  SetRenderStateCached(kRsTextureFactor, 0xFFFFFFFFu);
+  ApplyStages();
+  if (C.stagesInUse != 1) {
+    C.stagesInUse = 1;
+    ApplySamplerFilter(1);
+  }
+  C.BlendStateDirty = C.TextureStateDirty = 0;
+}
+
+void ApplyDrawSettings(const TextureParams* params, DevTexture* texture, int drawFlags) {
+  if (!DeviceState.Device) return;
+  if (C.shadersBound) {
+    FlushVertexBatch(0);
+    DevSetVertexShader(nullptr);
+    DevSetPixelShader(nullptr);
+    C.shadersBound = 0;
+    C.fvfKnown = 0;
+  }
+  SetRenderStateCached(kRsLighting, 0);
+  SetRenderStateCached(kRsSpecularEnable, 0);
+  SetRenderStateCached(kRsZEnableState, 0);
+  C.zEnable = 0;
+  SetRenderStateCached(kRsZWriteEnable, 0);
+  SetRenderStateCached(kRsFillMode, kFillSolid);
+  SetRenderStateCached(kRsFogEnable, 0);
+  int alphaChannel = 0, alphaTest = 0;
+  bool hasAlpha = params && params->v[kTpHasAlpha], testAlpha = params && params->v[kTpAlphaTest];
+  if ((drawFlags & kDrawTransparent) && (hasAlpha || testAlpha)) {
+    bool blendAll = DrawState.blendMode != 0 && DrawState.blendMode != 8;
+    // Without the textured-draw flag (stretched drawing with bilinear filtering) an alpha-test
+    // texture is blended, since filtered edges would be cut at the wrong place.
+    if (blendAll || (testAlpha && !(drawFlags & kDrawTextured))) {
+      alphaChannel = 1;
+    } else {
+      alphaChannel = hasAlpha;
+      alphaTest = testAlpha;
+    }
+  }
+  int colorMod = !(DrawState.brightRed == 255 && DrawState.brightGreen == 255 &&
+                   DrawState.brightBlue == 255);
+  int alphaMod = DrawState.blendMode != 0;
+  BindTexture(texture);
+  SetPendingBlend(DrawState.blendMode, alphaChannel, alphaTest, colorMod, alphaMod);
+  if (C.BlendStateDirty || C.TextureStateDirty) ApplyPendingState();
+  SetRenderStateCached(kRsShadeMode, kShadeFlat);
+  if (C.appliedFilterMode != DrawState.filterMode) ApplySamplerFilter(C.stagesInUse);
+  SetRenderStateCached(kRsCullMode, kCullNone);
+  for (int s = 0; s < 4; s++) {
+    SetSamplerStateCached(s, kSampAddressU, kAddressClamp);
+    SetSamplerStateCached(s, kSampAddressV, kAddressClamp);
+    SetSamplerStateCached(s, kSampAddressW, kAddressClamp);
+  }
+}
+
+int CurrentVertexType() { return VertexBatch.type; }
+
+int SetBlendMode(int mode, int param) {
+  if (mode < 0 || mode > 16) return -1;
+  param = Clamp255(param);
+  if (mode == DrawState.blendMode && param == DrawState.blendParam) return 0;
+  PresentWaitWhileInactive();
+  DrawState.blendMode = mode;
+  DrawState.blendParam = param;
+  UpdateDiffuse();
+  return 0;
+}
+
+int SetBrightness(int red, int green, int blue) {
+  DrawState.brightRed = Clamp255(red);
+  DrawState.brightGreen = Clamp255(green);
+  DrawState.brightBlue = Clamp255(blue);
+  UpdateDiffuse();
+  return 0;
+}
+
+int SetFilterMode(int mode) {
+  if (mode < 0 || mode > 2) return -1;
+  DrawState.filterMode = mode;
+  if (Direct3DActive && DeviceState.Device) ApplySamplerFilter(C.stagesInUse);
+  return 0;
+}
+
+void SetDrawingAreaValues(int left, int top, int right, int bottom) {
+  DrawState.areaLeft = left;
+  DrawState.areaTop = top;
+  DrawState.areaRight = right;
+  DrawState.areaBottom = bottom;
+  DrawState.areaLeftF = (float)left;
+  DrawState.areaTopF = (float)top;
+  DrawState.areaRightF = (float)right;
+  DrawState.areaBottomF = (float)bottom;
+  DrawState.areaEmpty = right <= left || bottom <= top;
+}
+
+int SetDrawingArea(int left, int top, int right, int bottom) {
+  ScreenState.requestedArea = {left, top, right, bottom};
+  int w, h;
+  if (DrawTargetSize(ScreenState.drawTarget, &w, &h) < 0) return -1;
+  if (left > right) { int t = left; left = right; right = t; }
+  if (top > bottom) { int t = top; top = bottom; bottom = t; }
+  auto clamp = [](int v, int hi) { return v < 0 ? 0 : v > hi ? hi : v; };
+  left = clamp(left, w);
+  right = clamp(right, w);
+  top = clamp(top, h);
+  bottom = clamp(bottom, h);
+  SetDrawingAreaValues(left, top, right, bottom);
+  if (DrawState.areaEmpty) return 0;
+  if (Direct3DActive && DeviceState.Device) {
+    SetViewportCached(left, top, right - left, bottom - top, 0.0f, 1.0f);
+    DevRect r = {left, top, right, bottom};
+    SetScissorCached(&r);
+    SetAreaMatrices((float)(left + right) / 2, (float)(top + bottom) / 2, (float)(right - left),
+                    (float)(bottom - top));
+  }
+  return 0;
+}
+
+void ResetDrawState() {
+  memset(&DrawState, 0, sizeof(DrawState));
+  DrawState.brightRed = DrawState.brightGreen = DrawState.brightBlue = 255;
+  DrawState.maxAnisotropy = 1;
+  DrawState.depth2D = 0.2f;
+  DrawState.blendGraphic = -1;
+  UpdateDiffuse();
+  ScreenState.drawTarget = -4;
+  int w = GraphicsSettings.ScreenWidth, h = GraphicsSettings.ScreenHeight;
+  ScreenState.targetWidth = w;
+  ScreenState.targetHeight = h;
+  ScreenState.requestedArea = {0, 0, w, h};
+  SetDrawingAreaValues(0, 0, w, h);
+}
+
+int StartDrawState() {
+  if (AllocVertexBatch() < 0) return -1;
+  ResetDrawState();
+  return 0;
+}
+
+void EndDrawState() {
+  FreeVertexBatch();
+  ForgetDeviceStateCache();
+}
+
+void SetDeviceDefaults() {
+  if (!DeviceState.Device) return;
+  ForgetDeviceStateCache();
+  PresetVertexBatch();
+  for (int s = 0; s < 8; s++) {
+    DevSetSamplerState(s, kSampAddressU, kAddressClamp);
+    DevSetSamplerState(s, kSampAddressV, kAddressClamp);
+    DevSetSamplerState(s, kSampAddressW, kAddressClamp);
+    DevSetSamplerState(s, kSampMagFilter, kFilterPoint);
+    DevSetSamplerState(s, kSampMinFilter, kFilterPoint);
+    DevSetSamplerState(s, kSampMipFilter, kFilterPoint);
+  }
+  C.appliedFilterMode = -1;
+  const uint32_t states[][2] = {{kRsCullMode, kCullNone}, {kRsLighting, 1}, {kRsShadeMode, kShadeFlat},
+                                {kRsDitherEnable, 0}, {kRsSpecularEnable, 1},
+                                {kRsAmbientMaterialSource, 0}, {kRsNormalizeNormals, 1},
+                                {kRsFogEnable, 0}, {kRsFogVertexMode, 0}, {kRsFogColor, 0},
+                                {kRsFogStart, 0}, {kRsFogEnd, 0x3F800000u}};
+  for (auto& s : states) DevSetRenderState(s[0], s[1]);
+  DevMaterial material;
+  DevGetMaterial(&material);
+  // The cache starts from the states the 2D code expects to find.
+  C.renderState[kRsZEnableState] = 1;
+  C.renderState[kRsZFunc] = kCmpLessEqual;
+  C.renderState[kRsZWriteEnable] = 0;
+  C.renderState[kRsDepthBias] = 0;
+  C.renderState[kRsFillMode] = kFillSolid;
+  C.renderState[kRsShadeMode] = kShadeFlat;
+  C.renderState[kRsCullMode] = kCullNone;
+  C.renderState[kRsLighting] = 1;
+  C.renderState[kRsSpecularEnable] = 1;
+  for (uint32_t s : {kRsZEnableState, kRsZFunc, kRsZWriteEnable, kRsDepthBias, kRsFillMode,
+                     kRsShadeMode, kRsCullMode, kRsLighting, kRsSpecularEnable})
+    C.renderKnown[s] = 1;
+  C.zEnable = 1;
+  C.texture = nullptr;
+  C.blendMode = C.alphaChannel = C.alphaTest = 0;
+  C.BlendStateDirty = 1;
+  VertexBatch.type = kVertexOneTexture;
+  ReapplyDeviceState();
+  BeginSceneOnce();
+}
+
+void ReapplyDeviceState() {
+  if (!DeviceState.Device) return;
+  C.ForceStateWrite = 1;
+  if (C.viewportKnown) {
+    DevViewport v = C.viewport;
+    SetViewportCached(v.X, v.Y, v.Width, v.Height, v.MinZ, v.MaxZ);
+  }
+  if (C.scissorKnown) {
+    DevRect r = C.scissor;
+    SetScissorCached(&r);
+  }
+  for (uint32_t s = 0; s < kRenderStateCount; s++)
+    if (C.renderKnown[s]) SetRenderStateCached(s, C.renderState[s]);
+  for (uint32_t st = 0; st < kCachedStages; st++) {
+    for (uint32_t t = 0; t < kStageStateCount; t++)
+      if (C.stageKnown[st][t]) SetTextureStageStateCached(st, t, C.stageState[st][t]);
+    for (uint32_t t = 0; t < kSamplerStateCount; t++)
+      if (C.samplerKnown[st][t]) SetSamplerStateCached(st, t, C.samplerState[st][t]);
+  }
+  if (C.fvfKnown) SetFvfCached(C.fvf);
+  SetDeviceTexture(C.texture);
+  C.shadersBound = 1;  // unknown on a new device: the next 2D draw unbinds them
+  C.BlendStateDirty = 1;
+  C.ForceStateWrite = 0;
+}
+
+}  // namespace LmLib

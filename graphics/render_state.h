@@ -1,0 +1,73 @@
+#pragma once
+// The draw state the program sets, the cache of device states that keeps redundant changes
+// away from the driver, and the translation of blend modes into device states.
+#include <cstdint>
+
+#include "graphics/device/d3d_types.h"
+#include "graphics/texture_set.h"
+
+namespace LmLib {
+
+struct DrawStateRecord {
+  int blendMode;
+  int blendParam;
+  int brightRed, brightGreen, brightBlue;
+  uint32_t diffuse;
+  int filterMode;
+  int maxAnisotropy;
+  int areaLeft, areaTop, areaRight, areaBottom;
+  float areaLeftF, areaTopF, areaRightF, areaBottomF;
+  int areaEmpty;
+  float depth2D;
+  int blendGraphic;
+  int blendOffsetX, blendOffsetY;
+};
+extern DrawStateRecord DrawState;
+
+// Draw flags of the 2D drawing operations.
+constexpr int kDrawTransparent = 1;
+constexpr int kDrawTextured = 2;
+
+// Vertex types of the batch.
+enum VertexType { kVertexNoTexture = 0, kVertexOneTexture = 1, kVertexTwoTextures = 2 };
+
+int SetBlendMode(int mode, int param);
+int SetBrightness(int red, int green, int blue);
+int SetFilterMode(int mode);
+int SetDrawingArea(int left, int top, int right, int bottom);
+// Sets the area values alone (not the device viewport), as rectangle drawing needs.
+void SetDrawingAreaValues(int left, int top, int right, int bottom);
+
+void ResetDrawState();
+// Graphics start and end: the vertex batch memory and the draw state.
+int StartDrawState();
+void EndDrawState();
+void SetDeviceDefaults();
+void ReapplyDeviceState();
+// Forgets every cached device value (a new device starts unknown).
+void ForgetDeviceStateCache();
+
+void ApplyDrawSettings(const TextureParams* params, DevTexture* texture, int drawFlags);
+void ApplyPendingState();
+int BindTexture(DevTexture* texture);
+DevTexture* BoundTexture();
+void ForgetBoundTexture();
+int PendingStateDirty();
+int CurrentVertexType();
+
+int SetRenderStateCached(uint32_t state, uint32_t value);
+int SetTextureStageStateCached(uint32_t stage, uint32_t type, uint32_t value);
+int SetSamplerStateCached(uint32_t sampler, uint32_t type, uint32_t value);
+int SetViewportCached(int x, int y, int width, int height, float minZ = 0.0f, float maxZ = 1.0f);
+int SetScissorCached(const DevRect* rect);
+// Writes the viewport (0, 0, width, height) even when the cache holds it.
+int SetViewportForced(int width, int height);
+int SetFvfCached(uint32_t fvf);
+
+int BeginSceneOnce();
+int EndSceneIfOpen();
+
+// Supported by the device: blend operations (REVSUBTRACT).
+int DeviceHasBlendOp();
+
+}  // namespace LmLib

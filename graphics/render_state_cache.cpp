@@ -1,0 +1,151 @@
+// The device-state cache: a state reaches the driver only when it differs from what the device
+// already has, and every change flushes the batch first so that earlier triangles keep the
+// state they were drawn with.
+#include <cstring>
+
+#include "core/log.h"
+#include "graphics/device/device_ops.h"
+#include "graphics/render_state.h"
+#include "graphics/render_state_internal.h"
+#include "graphics/vertex_batch.h"
+
+namespace LmLib {
+
+StateCacheRecord StateCache;
+
+namespace {
+StateCacheRecord& C = StateCache;
+
+void FlushUnlessForced() {
+  if (!C.ForceStateWrite) FlushVertexBatch(0);
+}
+}  // namespace
+
+void ForgetDeviceStateCache() {
+  memset(&StateCache, 0, sizeof(StateCache));
+  C.alphaFunc = C.alphaRef = -1;
+  C.appliedFilterMode = -1;
+  C.shadersBound = 1;
+  C.BlendStateDirty = 1;
+  C.TextureStateDirty = 1;
+}
+
+int SetRenderStateCached(uint32_t state, uint32_t value) {
+  if (!DeviceState.Device || state >= kRenderStateCount) return -1;
+  if (C.renderKnown[state] && C.renderState[state] == value && !C.ForceStateWrite) return 0;
+  FlushUnlessForced();
+  DevSetRenderState(state, value);
+  C.renderState[state] = value;
+  C.renderKnown[state] = 1;
+  return 0;
+}
+
+int SetTextureStageStateCached(uint32_t stage, uint32_t type, uint32_t value) {
+  if (!DeviceState.Device || stage >= kCachedStages || type >= kStageStateCount) return -1;
+  if (C.stageKnown[stage][type] && C.stageState[stage][type] == value && !C.ForceStateWrite)
+    return 0;
+  FlushUnlessForced();
+  DevSetTextureStageState(stage, type, value);
+  C.stageState[stage][type] = value;
+  C.stageKnown[stage][type] = 1;
+  return 0;
+}
+
+int SetSamplerStateCached(uint32_t sampler, uint32_t type, uint32_t value) {
+  if (!DeviceState.Device || sampler >= kCachedStages || type >= kSamplerStateCount) return -1;
+  if (C.samplerKnown[sampler][type] && C.samplerState[sampler][type] == value &&
+      !C.ForceStateWrite)
+    return 0;
+  FlushUnlessForced();
+  DevSetSamplerState(sampler, type, value);
+  C.samplerState[sampler][type] = value;
+  C.samplerKnown[sampler][type] = 1;
+  return 0;
+}
+
+int SetViewportCached(int x, int y, int width, int height, float minZ, float maxZ) {
+  if (!DeviceState.Device) return -1;
+  DevViewport v = {(uint32_t)x, (uint32_t)y, (uint32_t)width, (uint32_t)height, minZ, maxZ};
+  if (C.viewportKnown && !C.ForceStateWrite && memcmp(&v, &C.viewport, sizeof(v)) == 0) return 0;
+  FlushUnlessForced();
+  EndSceneIfOpen();
+  DevResult r = DevSetViewport(&v);
+  if (!DevSucceeded(r)) {
+    LogAddFormat("ビューポートのセットに失敗しました ErrorCode %x\n", (unsigned)r);
+    C.viewportKnown = 0;
+    return -1;
+  }
+  C.viewport = v;
+  C.viewportKnown = 1;
+  return 0;
+}
+
+int SetViewportForced(int width, int height) {
+  C.viewportKnown = 0;
+  return SetViewportCached(0, 0, width, height, 0.0f, 1.0f);
+}
+
+int SetScissorCached(const DevRect* rect) {
+  if (!DeviceState.Device) return -1;
+  if (C.scissorKnown && !C.ForceStateWrite && memcmp(rect, &C.scissor, sizeof(*rect)) == 0)
+    return 0;
+  FlushUnlessForced();
+  EndSceneIfOpen();
+  DevSetScissorRect(rect);
+  C.scissor = *rect;
+  C.scissorKnown = 1;
+  return 0;
+}
+
+int SetFvfCached(uint32_t fvf) {
+  if (!DeviceState.Device) return -1;
+  if (C.fvfKnown && C.fvf == fvf && !C.ForceStateWrite) return 0;
+  // Called from inside the flush: no flush here.
+  DevSetFVF(fvf);
+  C.fvf = fvf;
+  C.fvfKnown = 1;
+  return 0;
+}
+
+int BindTexture(DevTexture* texture) {
+  if (!DeviceState.Device) return -1;
+  if (C.texture == texture && !C.ForceStateWrite) return 0;
+  FlushUnlessForced();
+  if ((C.texture == nullptr) != (texture == nullptr)) C.BlendStateDirty = 1;
+  C.texture = texture;
+  C.TextureStateDirty = 1;
+  return 0;
+}
+
+DevTexture* BoundTexture() { return C.texture; }
+
+void ForgetBoundTexture() {
+  C.texture = nullptr;
+  C.deviceTexture = nullptr;
+  C.deviceTextureKnown = 0;
+  C.TextureStateDirty = 1;
+  C.BlendStateDirty = 1;
+}
+
+int PendingStateDirty() { return C.BlendStateDirty || C.TextureStateDirty; }
+
+int BeginSceneOnce() {
+  if (!DeviceState.Device) return -1;
+  if (!DeviceState.InScene) {
+    DevBeginScene();
+    DeviceState.InScene = 1;
+  }
+  return 0;
+}
+
+int EndSceneIfOpen() {
+  if (!DeviceState.Device) return -1;
+  if (DeviceState.InScene) {
+    FlushVertexBatch(0);
+    DevEndScene();
+    DeviceState.InScene = 0;
+  }
+  return 0;
+}
+
+}  // namespace LmLib

@@ -1,0 +1,27 @@
+#pragma once
+// The screen mode: size, colour depth, refresh rate, the 320 x 240 emulation, the display-mode
+// list, and changing the mode before and after start-up.
+
+namespace LmLib {
+
+int SetScreenMode(int width, int height, int colourBits, int refreshRate);
+int ChangeScreenMode(int width, int height, int colourBits, int force, int refreshRate);
+int ChangeDisplayMode();
+void SetScreenSize(int width, int height);
+int GetLogicalScreenSize(int* width, int* height);
+int GetScreenColourBits();
+int GetScreenSizeAndDepth(int* width, int* height, int* colourBits);
+// The software-surface depth that follows the colour bits (32-bit pixels for 32, else 16-bit).
+void SetSoftwareScreenDepth(int colourBits);
+// The start-up defaults: 640 x 480, 16 bits, full-screen 320 x 240 as the emulation.
+void ApplyScreenDefaults();
+
+struct DisplayModeEntry {
+  int Width, Height, ColorBits, RefreshRate;
+};
+int DisplayModeCount();
+DisplayModeEntry DisplayModeAt(int index);
+int HasDisplayMode(int width, int height, int colourBits);
+void FreeDisplayModeList();
+
+}  // namespace LmLib

@@ -1,0 +1,159 @@
+// How a texture set is described, which texture kind it gets and how one axis of an image is
+// divided into power-of-two textures.
+#include <cstring>
+
+#include "graphics/device/device_state.h"
+#include "graphics/device_formats.h"
+#include "graphics/graphics_settings.h"
+#include "graphics/texture_set.h"
+#include "image/color_format.h"
+
+namespace LmLib {
+
+GraphicSettingsRecord GraphicSettings = {0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+
+void DefaultGraphicSettings(GraphicSettingsRecord* s) {
+  memset(s, 0, sizeof(*s));
+  s->alphaTest = 1;
+  s->managedTextures = 1;
+}
+
+namespace {
+
+int ScreenColorBits() { return GraphicsSettings.ColorBits ? GraphicsSettings.ColorBits : 16; }
+
+int FullMipChain(int width, int height) {
+  int levels = 1;
+  while (width > 1 || height > 1) {
+    width = width > 1 ? width / 2 : 1;
+    height = height > 1 ? height / 2 : 1;
+    levels++;
+  }
+  return levels;
+}
+
+}  // namespace
+
+void MakeTextureParams(TextureParams* out, const GraphicSettingsRecord* s, int mipLevels,
+                       int width, int height, int hasAlpha, int paletteWithoutAlpha,
+                       int compression) {
+  uint8_t* p = out->v;
+  memset(p, 0, sizeof(out->v));
+  p[kTpDevicePath] = Direct3DActive ? 1 : 0;
+  p[kTpManaged] = (uint8_t)s->managedTextures;
+  p[kTpCompression] = (uint8_t)compression;
+  if (mipLevels != -1) {
+    p[kTpMipLevels] = (uint8_t)mipLevels;
+  } else if (s->mipLevelCount == -1) {
+    p[kTpMipLevels] = (uint8_t)FullMipChain(width, height);
+  } else {
+    p[kTpMipLevels] = (uint8_t)(s->mipLevelCount ? s->mipLevelCount : 1);
+  }
+  if (s->drawTarget) {
+    p[kTpDrawTarget] = 1;
+    p[kTpHasAlpha] = (uint8_t)s->drawTargetAlpha;
+    p[kTpManaged] = 0;
+    p[kTpMipLevels] = 1;
+    p[kTpMultiSampleCount] = (uint8_t)s->multiSampleCount;
+    p[kTpMultiSampleQuality] = (uint8_t)s->multiSampleQuality;
+  } else {
+    p[kTpHasAlpha] = (uint8_t)hasAlpha;
+    p[kTpAlphaTest] = (uint8_t)s->alphaTest;
+    p[kTpBlendGraphic] = (uint8_t)s->blendGraphic;
+  }
+  if (p[kTpDevicePath]) {
+    p[kTpColorBits] = (uint8_t)(s->colorBits ? s->colorBits : hasAlpha == 1 ? 32 : ScreenColorBits());
+    if (p[kTpHasAlpha]) p[kTpAlphaTest] = 0;
+    if (p[kTpBlendGraphic]) {
+      p[kTpColorBits] = 32;
+      p[kTpHasAlpha] = 1;
+      p[kTpDrawTarget] = 0;
+      p[kTpAlphaTest] = 0;
+    } else if (p[kTpDrawTarget]) {
+      p[kTpChannels] = (uint8_t)s->targetChannels;
+      p[kTpChannelBits] = (uint8_t)s->targetChannelBits;
+      p[kTpFloat] = (uint8_t)s->targetFloat;
+    }
+  } else {
+    p[kTpCompression] = 0;
+    p[kTpColorBits] = (uint8_t)(s->colorBits ? s->colorBits : ScreenColorBits());
+    p[kTpSoftwarePath] = 1;
+    p[kTpNoTransparentColor] = (uint8_t)paletteWithoutAlpha;
+    p[kTpManaged] = 0;
+    p[kTpDrawTarget] = p[kTpBlendGraphic] ? 0 : 1;
+    p[kTpMipLevels] = 0;
+    p[kTpAlphaTest] = 0;
+  }
+}
+
+int ChooseTextureKind(const TextureParams* params) {
+  const uint8_t* p = params->v;
+  int bits = p[kTpColorBits], b = p[kTpChannelBits];
+  if (p[kTpCompression] >= 1 && p[kTpCompression] <= 5)
+    return kTextureCompressed1 + p[kTpCompression] - 1;
+  bool fl = p[kTpFloat] != 0;
+  if (p[kTpChannels] == 1) {
+    if (fl) return (b ? b < 32 : bits < 32) ? kTextureOneChannel16Float : kTextureOneChannel32Float;
+    return (b ? b < 16 : bits < 16) ? kTextureOneChannel8 : kTextureOneChannel16;
+  }
+  if (p[kTpChannels] == 2) {
+    if (fl) return (b ? b < 32 : bits < 64) ? kTextureTwoChannel16Float : kTextureTwoChannel32Float;
+    return (b ? b < 16 : bits < 32) ? kTextureTwoChannel8 : kTextureTwoChannel16;
+  }
+  if (fl) return (b ? b < 32 : bits < 128) ? kTextureAbgr16Float : kTextureAbgr32Float;
+  if (b >= 9) return kTextureAbgr16;
+  bool wide = bits != 16;
+  if (p[kTpDrawTarget]) {
+    if (p[kTpHasAlpha] == 1 || p[kTpAlphaTest] == 1) return kTextureTargetAlpha32;
+    return wide ? kTextureTarget32 : kTextureTarget16;
+  }
+  if (p[kTpHasAlpha]) return wide ? kTextureAlpha32 : kTextureAlpha16;
+  if (p[kTpAlphaTest]) return wide ? kTextureAlphaTest32 : kTextureAlphaTest16;
+  return wide ? kTexturePlain32 : kTexturePlain16;
+}
+
+int DeviceTextureLimit() {
+  int w = DeviceCaps.MaxTextureWidth ? DeviceCaps.MaxTextureWidth : 256;
+  int h = DeviceCaps.MaxTextureHeight ? DeviceCaps.MaxTextureHeight : 256;
+  return w < h ? w : h;
+}
+
+int SplitAxis(int n, int maxTextureSize, int drawTarget, int* sizes) {
+  if (n <= 0) return -1;
+  int limit = maxTextureSize ? maxTextureSize : DeviceTextureLimit();
+  if (drawTarget && (!DeviceCaps.Pow2Required || DeviceCaps.NonPow2Conditional) && n <= limit) {
+    sizes[0] = n;
+    return 1;
+  }
+  if (n <= 8) {
+    sizes[0] = 8;
+    return 1;
+  }
+  int e = limit;
+  while (e > 8 && e > n) e /= 2;
+  bool singleAllowed = !(drawTarget && (maxTextureSize != 0 || n > GraphicsSettings.ScreenWidth));
+  if (singleAllowed && 2 * e <= limit) {
+    sizes[0] = e == n ? e : 2 * e;
+    return 1;
+  }
+  int i = 0;
+  for (;;) {
+    if (i >= kMaxTextureTiles) return -1;
+    sizes[i] = e;
+    n -= e;
+    if (n <= 0) break;
+    if (n > 3 * e / 4 && e < limit) {
+      sizes[i] = 2 * e;
+      break;
+    }
+    while (e > n && e > 8) e /= 2;
+    i++;
+  }
+  if (i > 0 && sizes[i - 1] == sizes[i] && 2 * sizes[i] <= limit) {
+    sizes[i - 1] *= 2;
+    i--;
+  }
+  return i + 1;
+}
+
+}  // namespace LmLib

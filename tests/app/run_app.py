@@ -1,0 +1,190 @@
+#!/usr/bin/env python3
+"""Runs the test application under Wine on a virtual display of its own, the way a player would:
+waits for its window, takes a screenshot after a few frames, presses a key, and checks the exit
+code, the picture and Log.txt (decoded from CP932).
+
+  run_app.py --exe lmapp.exe --picture 816x880.png --screen 1024x768x24 [--compare] [--workdir D]
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
+def start_xvfb(geometry):
+    for n in range(130, 200):
+        if os.path.exists(f"/tmp/.X11-unix/X{n}") or os.path.exists(f"/tmp/.X{n}-lock"):
+            continue
+        proc = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", geometry, "-nolisten", "tcp"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for _ in range(50):
+            if os.path.exists(f"/tmp/.X11-unix/X{n}"):
+                return proc, f":{n}"
+            if proc.poll() is not None:
+                break
+            time.sleep(0.1)
+        proc.kill()
+    raise RuntimeError("could not start Xvfb")
+
+
+def find_window(env, name, app, seconds=30):
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        out = subprocess.run(["xdotool", "search", "--name", f"^{name}$"], env=env,
+                             capture_output=True, text=True).stdout.split()
+        if out:
+            return out[0]
+        if app.poll() is not None:
+            return None
+        time.sleep(0.1)
+    return None
+
+
+def press_key(env, window, key="space"):
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10)
+    subprocess.run(["xdotool", "keydown", key], env=env, check=True)
+    time.sleep(0.1)
+    subprocess.run(["xdotool", "keyup", key], env=env, check=True)
+
+
+def raw_rgba(path, crop=None):
+    """Pixels of an image file as RGBA bytes through ImageMagick."""
+    args = ["convert", path]
+    if crop:
+        args += ["-crop", crop, "+repage"]
+    args += ["-depth", "8", "rgba:-"]
+    return subprocess.run(args, check=True, capture_output=True).stdout
+
+
+def client_origin(env, width, height):
+    """Screen position of an X window of exactly the drawing size: Wine gives the client area a
+    window of its own when Direct3D draws into it, and a full-screen window is that size too."""
+    tree = subprocess.run(["xwininfo", "-root", "-tree"], env=env, capture_output=True,
+                          text=True).stdout
+    for line in tree.splitlines():
+        parts = line.split()
+        if len(parts) >= 2 and parts[-2].startswith(f"{width}x{height}+") and parts[-1].startswith("+"):
+            x, y = parts[-1][1:].split("+")
+            return int(x), int(y)
+    return None
+
+
+def compare_picture(shot, picture, origin, width=640, height=480):
+    x, y = origin
+    got = raw_rgba(shot, f"{width}x{height}+{x}+{y}")
+    src = raw_rgba(picture, f"{width}x{height}+0+0")
+    worst = 0
+    bad = 0
+    for i in range(0, len(src), 4):
+        a = src[i + 3]
+        for c in range(3):
+            expected = (src[i + c] * a + 127) // 255  # blended over black
+            d = abs(got[i + c] - expected)
+            if d > 1:
+                bad += 1
+            worst = max(worst, d)
+    return bad, worst
+
+
+def check_log(path, expected):
+    with open(path, "rb") as f:
+        text = f.read().decode("cp932")
+    lines = text.split("\r\n")
+    at = 0
+    missing = []
+    for want in expected:
+        while at < len(lines) and want not in lines[at]:
+            at += 1
+        if at == len(lines):
+            missing.append(want)
+            at = 0
+    return lines, missing
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--picture", required=True)
+    parser.add_argument("--screen", default="1024x768x24")
+    parser.add_argument("--compare", action="store_true", help="compare the screenshot")
+    parser.add_argument("--expect-log", help="file of texts (UTF-8) Log.txt must hold in order")
+    parser.add_argument("--screenshot", help="where to keep the screenshot")
+    args = parser.parse_args()
+
+    work = tempfile.mkdtemp(prefix="lmapp-")
+    shutil.copy(args.exe, work)
+    shutil.copy(args.picture, os.path.join(work, "816x880.png"))
+    xvfb, display = start_xvfb(args.screen)
+    env = dict(os.environ, DISPLAY=display, WINEDEBUG="-all",
+               WINEPREFIX=os.environ.get("LMLIB_WINEPREFIX", os.path.join(ROOT, "build", "wine")))
+    # A prefix's wineserver serves one display at a time: this run restarts it on its own.
+    failures = []
+    app = None
+    try:
+        subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
+        wine = os.environ.get("LMLIB_WINE") or subprocess.run(
+            ["bash", "-c", f". {ROOT}/tools/wine/env.sh; echo $LMLIB_WINE"],
+            capture_output=True, text=True).stdout.strip()
+        app = subprocess.Popen([wine, os.path.basename(args.exe)], cwd=work, env=env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        window = find_window(env, "LmLib", app)
+        if not window:
+            failures.append("the window did not appear")
+        else:
+            time.sleep(2)
+            shot = args.screenshot or os.path.join(work, "screenshot.png")
+            subprocess.run(["import", "-window", "root", shot], env=env, check=True)
+            if args.compare:
+                origin = client_origin(env, 640, 480)
+                if origin is None:
+                    failures.append("no 640x480 drawing area on the screen")
+                else:
+                    bad, worst = compare_picture(shot, args.picture, origin)
+                    if bad:
+                        failures.append(f"{bad} channels differ by more than 1 (worst {worst})")
+            press_key(env, window)
+        try:
+            code = app.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            failures.append("the application did not end after the key")
+            app.kill()
+            code = None
+        if code not in (0, None):
+            failures.append(f"exit code {code}")
+        log = os.path.join(work, "Log.txt")
+        if not os.path.exists(log):
+            failures.append("no Log.txt")
+        else:
+            expected = []
+            if args.expect_log:
+                with open(args.expect_log, encoding="utf-8") as f:
+                    expected = [l.rstrip("\n") for l in f if l.strip() and not l.startswith("#")]
+            lines, missing = check_log(log, expected)
+            for m in missing:
+                failures.append(f"Log.txt lacks (in order): {m}")
+            if not any("Total size:0(0.000kb)  Alloc num:0" in l for l in lines[-4:]):
+                failures.append("Log.txt does not end with an empty allocation dump")
+            if failures:
+                sys.stdout.write("---- Log.txt\n" + "\n".join(lines) + "\n----\n")
+    finally:
+        if app and app.poll() is None:
+            app.kill()
+        subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
+        xvfb.kill()
+        xvfb.wait()
+    if failures:
+        print("FAILED:\n  " + "\n  ".join(failures))
+        return 1
+    print("passed")
+    shutil.rmtree(work, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

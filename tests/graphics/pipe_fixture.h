@@ -1,0 +1,150 @@
+#pragma once
+// A simulated Direct3D device with the graphic table, the draw state and the batch started, as
+// graphics start-up leaves them, so the pipeline can be driven without a window.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/memory.h"
+#include "graphics/device/device_ops.h"
+#include "graphics/device/device_sim.h"
+#include "graphics/device/device_sim_object.h"
+#include "graphics/device_formats.h"
+#include "graphics/device_start.h"
+#include "graphics/draw_target.h"
+#include "graphics/graphic_record.h"
+#include "graphics/graphics_settings.h"
+#include "graphics/render_state.h"
+#include "graphics/vertex_batch.h"
+#include "image/color_format.h"
+#include "system/lifecycle.h"
+
+namespace lmtest {
+
+using namespace LmLib;
+
+// Formats the device start-up picks on a capable X8R8G8B8 device.
+inline void FillDeviceFormats() {
+  DeviceFormatsRecord& f = DeviceFormats;
+  f = DeviceFormatsRecord{};
+  f.Display = kFmtX8R8G8B8;
+  f.Kind[kTexturePlain16] = kFmtR5G6B5;
+  f.Kind[kTexturePlain32] = kFmtX8R8G8B8;
+  f.Kind[kTextureAlpha16] = kFmtA4R4G4B4;
+  f.Kind[kTextureAlpha32] = kFmtA8R8G8B8;
+  f.Kind[kTextureAlphaTest16] = kFmtA1R5G5B5;
+  f.Kind[kTextureAlphaTest32] = kFmtA8R8G8B8;
+  f.Kind[kTextureCompressed1] = kFmtDxt1;
+  f.Kind[kTextureTarget16] = kFmtR5G6B5;
+  f.Kind[kTextureTarget32] = kFmtX8R8G8B8;
+  f.Kind[kTextureTargetAlpha32] = kFmtA8R8G8B8;
+  f.RenderTarget = kFmtX8R8G8B8;
+  f.AlphaTest = kFmtA8R8G8B8;
+}
+
+inline void StartSimGraphics(int maxTexture = 2048) {
+  SimDeviceReset();
+  SimDevice.AdapterCaps.MaxTextureWidth = SimDevice.AdapterCaps.MaxTextureHeight = maxTexture;
+  UseSimulatedDevice();
+  GraphicsSettings.ScreenWidth = GraphicsSettings.LogicalWidth = 640;
+  GraphicsSettings.ScreenHeight = GraphicsSettings.LogicalHeight = 480;
+  GraphicsSettings.ColorBits = 32;
+  DeviceState.Direct3D = DevDirect3DCreate9(reinterpret_cast<void*>(1), kSdkVersion);
+  DevPresentParams pp = {};
+  pp.BackBufferWidth = 640;
+  pp.BackBufferHeight = 480;
+  pp.BackBufferFormat = kFmtX8R8G8B8;
+  pp.Windowed = 1;
+  ASSERT_EQ(DevCreateDevice(0, kDevTypeHal, nullptr, 0, &pp, &DeviceState.Device), kDevOk);
+  DevGetBackBuffer(0, 0, 0, &DeviceState.BackBuffer);
+  DevGetSwapChain(0, &DeviceState.SwapChain);
+  DevGetDeviceCaps(&DeviceState.Caps);
+  DeriveDeviceCaps(DeviceState.Caps);
+  FillDeviceFormats();
+  Direct3DActive = 1;
+  GraphicsStarted = 1;
+  LibraryInitialised = 1;
+  GraphicSettings = GraphicSettingsRecord{};
+  DefaultGraphicSettings(&GraphicSettings);
+  ASSERT_EQ(InitGraphicTable(), 0);
+  ASSERT_EQ(StartDrawState(), 0);
+  ASSERT_EQ(PrepareDeviceScreens(), 0);
+  ASSERT_EQ(SetDrawTarget(kFrontScreen), 0);
+}
+
+inline void StopSimGraphics() {
+  TermGraphicTable();
+  EndDrawState();
+  EndGraphicsDevice();
+  DeviceState = DeviceStateRecord{};
+  Direct3DActive = 0;
+  GraphicsStarted = 0;
+  LibraryInitialised = 0;
+}
+
+// A fixture that also checks that nothing of the library or the device outlives a test.
+class SimGraphicsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    allocBefore_ = AllocCount();
+    StartSimGraphics(MaxTexture());
+  }
+  void TearDown() override {
+    StopSimGraphics();
+    EXPECT_EQ(SimDevice.LiveObjects, 0) << "device objects leaked";
+    EXPECT_EQ(AllocCount(), allocBefore_) << "library blocks leaked";
+  }
+  virtual int MaxTexture() { return 2048; }
+  void ClearCalls() { SimDevice.CallCount = 0; }
+
+ private:
+  int32_t allocBefore_ = 0;
+};
+
+// Pixels of a level of a simulated texture, as 32-bit values.
+inline uint32_t TexturePixel(DevTexture* texture, int x, int y) {
+  SimObject* o = SimCast(texture, kSimTexture);
+  if (!o || !o->pixels[0]) return 0xDEADBEEF;
+  return *reinterpret_cast<uint32_t*>(o->pixels[0] + (size_t)y * o->pitch[0] + (size_t)x * 4);
+}
+
+// A 24-bit bottom-up BMP file of w x h pixels from a 0x00RRGGBB callback.
+template <typename F>
+std::vector<unsigned char> MakeBmp(int w, int h, F pixel) {
+  int row = (w * 3 + 3) & ~3;
+  uint32_t size = 54 + row * h;
+  std::vector<unsigned char> b(size, 0);
+  auto put32 = [&](int at, uint32_t v) {
+    for (int i = 0; i < 4; i++) b[at + i] = (unsigned char)(v >> (8 * i));
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put32(2, size);
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, (uint32_t)w);
+  put32(22, (uint32_t)h);
+  b[26] = 1;
+  b[28] = 24;
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++) {
+      uint32_t c = pixel(x, y);
+      unsigned char* p = &b[54 + (h - 1 - y) * row + x * 3];
+      p[0] = (unsigned char)c;
+      p[1] = (unsigned char)(c >> 8);
+      p[2] = (unsigned char)(c >> 16);
+    }
+  return b;
+}
+
+inline void WriteFile(const char* name, const std::vector<unsigned char>& bytes) {
+  FILE* f = std::fopen(name, "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+}  // namespace lmtest

@@ -1,0 +1,160 @@
+// Graphic handles: loading from files and memory, failures with their log lines, and the
+// refill of every graphic after the device was lost and rebuilt.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "../core/log_capture.h"
+#include "file/path.h"
+#include "file/stream.h"
+#include "graphics/device_start.h"
+#include "pipe_fixture.h"
+
+using namespace LmLib;
+using namespace lmtest;
+
+namespace {
+
+uint32_t Pattern(int x, int y) {
+  if (x == 1 && y == 1) return 0;  // the transparent colour
+  return (uint32_t)((x * 16) & 255) << 16 | (uint32_t)((y * 16) & 255) << 8 | 0x33;
+}
+
+class PipeGraphic : public SimGraphicsTest {
+ protected:
+  void SetUp() override {
+    StartCapturedLog();
+    UseArchives = 0;
+    SetStreamFunctions(nullptr);
+    SimGraphicsTest::SetUp();
+  }
+  void TearDown() override {
+    SimGraphicsTest::TearDown();
+    StopCapturedLog();
+  }
+  bool Logged(const std::string& line) {
+    auto lines = CapturedLines();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
+  // The texture holds the pattern, black as alpha 0, every other pixel opaque.
+  void ExpectPattern(int handle, int w, int h) {
+    GraphicRecord* g = GraphicCheck(handle);
+    ASSERT_NE(g, nullptr);
+    DevTexture* t = g->textureSet->tiles[0].texture;
+    ASSERT_NE(t, nullptr);
+    for (int y = 0; y < h; y++)
+      for (int x = 0; x < w; x++) {
+        uint32_t want = Pattern(x, y) ? 0xFF000000u | Pattern(x, y) : 0u;
+        ASSERT_EQ(TexturePixel(t, x, y), want) << x << "," << y;
+      }
+  }
+};
+
+TEST_F(PipeGraphic, LoadsFileAndMemoryWithTransparency) {
+  auto bmp = MakeBmp(12, 6, Pattern);
+  WriteFile("pic.bmp", bmp);
+  int a = LoadGraphic("pic.bmp");
+  ASSERT_GE(a, 0);
+  ExpectPattern(a, 12, 6);
+  int w = 0, h = 0;
+  EXPECT_EQ(GetGraphicSize(a, &w, &h), 0);
+  EXPECT_EQ(w, 12);
+  EXPECT_EQ(h, 6);
+  int b = LoadGraphicFromMemory(bmp.data(), (int)bmp.size());
+  ASSERT_GE(b, 0);
+  ExpectPattern(b, 12, 6);
+  EXPECT_NE(a, b);
+  // A companion "_a" file gives the alpha from its red channel.
+  WriteFile("pic_a.bmp", MakeBmp(12, 6, [](int x, int) { return (uint32_t)(x * 20) << 16; }));
+  int c = LoadGraphic("pic.bmp");
+  ASSERT_GE(c, 0);
+  EXPECT_EQ(GraphicCheck(c)->textureSet->kind, kTextureAlpha32);
+  EXPECT_EQ(TexturePixel(GraphicCheck(c)->textureSet->tiles[0].texture, 5, 3) >> 24, 100u);
+  std::remove("pic_a.bmp");
+  EXPECT_EQ(DeleteGraphic(a), 0);
+  EXPECT_EQ(GraphicCheck(a), nullptr);
+  EXPECT_EQ(DeleteGraphic(a), -1);
+}
+
+TEST_F(PipeGraphic, BadInputFailsWithItsLineAndLeavesNoHandle) {
+  WriteFile("junk.bin", std::vector<unsigned char>(64, 0x5A));
+  WriteFile("huge.bmp", MakeBmp(4400, 2, [](int, int) { return 0x123456u; }));
+  struct Case {
+    const char* name;
+    std::string line;
+    int maxTexture;
+  } cases[] = {
+      {"missing.bmp", "画像ファイル missing.bmp がありません", 2048},
+      {"junk.bin", "右記のグラフィックファイルのロードに失敗しました：junk.bin ", 2048},
+      // 4400 pixels need 17 textures of 256 along one axis: more than a set can hold.
+      {"huge.bmp", "テクスチャの作成に失敗しました", 256},
+  };
+  for (auto& c : cases) {
+    DeviceCaps.MaxTextureWidth = DeviceCaps.MaxTextureHeight = c.maxTexture;
+    int before = GraphicTable.count;
+    int32_t blocks = AllocCount();
+    EXPECT_EQ(LoadGraphic(c.name), -1) << c.name;
+    EXPECT_TRUE(Logged(c.line)) << c.name;
+    EXPECT_EQ(GraphicTable.count, before) << c.name;
+    EXPECT_EQ(AllocCount(), blocks) << c.name;
+  }
+  EXPECT_EQ(LoadGraphicFromMemory("BM", 2), -1);
+  EXPECT_EQ(GraphicTable.count, 0);
+  EXPECT_EQ(SimDevice.LiveObjects, 4);  // Direct3D, device, back buffer, swap chain
+}
+
+TEST_F(PipeGraphic, FailingTextureCreationDeletesTheHandle) {
+  WriteFile("pic.bmp", MakeBmp(12, 6, Pattern));
+  SimFailCall(kCallCreateTexture, 1);
+  EXPECT_EQ(LoadGraphic("pic.bmp"), -1);
+  EXPECT_TRUE(Logged("テクスチャの作成に失敗しました"));
+  EXPECT_EQ(GraphicTable.count, 0);
+  SimFailCall(kCallTextureLockRect, 1);
+  EXPECT_EQ(LoadGraphic("pic.bmp"), -1);
+  EXPECT_TRUE(Logged("テクスチャのロックに失敗しました"));
+  EXPECT_EQ(GraphicTable.count, 0);
+}
+
+TEST_F(PipeGraphic, RebuildRefillsEveryGraphicFromItsSource) {
+  auto bmp = MakeBmp(12, 6, Pattern);
+  WriteFile("pic.bmp", bmp);
+  WriteFile("gone.bmp", bmp);
+  int fromFile = LoadGraphic("pic.bmp");
+  int again = LoadGraphic("pic.bmp");
+  int gone = LoadGraphic("gone.bmp");
+  int fromMemory = LoadGraphicFromMemory(bmp.data(), (int)bmp.size());
+  BaseImage image;
+  ASSERT_EQ(CreateXrgb32Image(12, 6, &image), 0);
+  for (int y = 0; y < 6; y++)
+    for (int x = 0; x < 12; x++)
+      *reinterpret_cast<uint32_t*>(static_cast<unsigned char*>(image.pixels) + y * image.pitch +
+                                   x * 4) = Pattern(x, y);
+  int fromImage = CreateGraphicFromBaseImage(&image, nullptr);
+  ReleaseBaseImage(&image);
+  int part = DeriveGraphicHandle(2, 1, 5, 4, fromFile);
+  for (int h : {fromFile, again, gone, fromMemory, fromImage, part}) ASSERT_GE(h, 0);
+  std::remove("gone.bmp");
+
+  DevTexture* old = GraphicCheck(fromFile)->textureSet->tiles[0].texture;
+  ASSERT_EQ(RebuildGraphicsDevice(0, -1, -1, -1, -1), 0);
+  ASSERT_TRUE(Direct3DActive);
+  DevTexture* now = GraphicCheck(fromFile)->textureSet->tiles[0].texture;
+  EXPECT_NE(now, nullptr);
+  (void)old;
+  ExpectPattern(fromFile, 12, 6);
+  ExpectPattern(again, 12, 6);
+  ExpectPattern(fromMemory, 12, 6);
+  ExpectPattern(fromImage, 12, 6);
+  EXPECT_EQ(GraphicCheck(part)->textureSet, GraphicCheck(fromFile)->textureSet);
+  // The vanished file is reported; its textures stay blank and the others were still filled.
+  EXPECT_TRUE(Logged("グラフィックを復帰します"));
+  char path[300];
+  ASSERT_EQ(MakeAbsolutePath("gone.bmp", path, nullptr), 0);
+  EXPECT_TRUE(Logged(std::string("ファイル:") + path + " がロードできませんでした"));
+  EXPECT_EQ(TexturePixel(GraphicCheck(gone)->textureSet->tiles[0].texture, 4, 4), 0u);
+  EXPECT_TRUE(Logged("グラフィックの復帰が完了しました"));
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+// Start-up and shut-down of the whole library under Wine: repeated calls, the double-start
+// refusal, closing the window, and the log they leave.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "system/lifecycle.h"
+#include "system/window.h"
+
+namespace {
+
+std::string ReadLog() {
+  std::ifstream in("Log.txt", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Each text must appear in the log after the one before it.
+void ExpectInOrder(const std::string& log, std::initializer_list<const char*> texts) {
+  size_t at = 0;
+  for (const char* text : texts) {
+    size_t found = log.find(text, at);
+    ASSERT_NE(found, std::string::npos) << "missing after offset " << at << ": " << text << "\n" << log;
+    at = found + 1;
+  }
+}
+
+class Lifecycle : public ::testing::Test {
+ protected:
+  void SetUp() override { LmLib::WindowModeFlag = 1; }
+};
+
+TEST_F(Lifecycle, StartAndEndTwiceReturnZero) {
+  ASSERT_EQ(LmLib::InitLibrary(), 0);
+  HWND window = LmLib::WindowState.MainWindow;
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(LmLib::InitLibrary(), 0);
+  EXPECT_EQ(LmLib::WindowState.MainWindow, window);  // the second call changed nothing
+  EXPECT_EQ(LmLib::EndLibrary(), 0);
+  EXPECT_EQ(LmLib::EndLibrary(), 0);
+  EXPECT_FALSE(IsWindow(window));
+  ExpectInOrder(ReadLog(), {"ＣＯＭの初期化... 成功しました", "二重起動はされていませんでした",
+                            "ウインドウクラスを登録します... 登録に成功しました",
+                            "ウインドウモード起動用のウインドウを作成します",
+                            "ウインドウの作成に成功しました", "ＣＯＭを終了... 完了",
+                            "Alloc memory dump", "Total size:0(0.000kb)  Alloc num:0"});
+}
+
+TEST_F(Lifecycle, SecondInstanceIsRefusedAfterAFullShutDown) {
+  // Another program's window of the library's default class.
+  WNDCLASSA cls{};
+  cls.lpfnWndProc = DefWindowProcA;
+  cls.hInstance = GetModuleHandleA(nullptr);
+  cls.lpszClassName = "L123987M";
+  ASSERT_NE(RegisterClassA(&cls), 0);
+  HWND other = CreateWindowA("L123987M", "other", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                             cls.hInstance, nullptr);
+  ASSERT_NE(other, nullptr);
+
+  EXPECT_EQ(LmLib::InitLibrary(), -1);
+  EXPECT_EQ(LmLib::LibraryInitialised, 0);
+  EXPECT_EQ(LmLib::LibraryStarting, 0);
+  std::string log = ReadLog();
+  ExpectInOrder(log, {"ソフトの二重起動検査... 二重起動されています、ソフトを終了します",
+                      "ＣＯＭを終了... 完了", "Total size:0(0.000kb)  Alloc num:0"});
+
+  DestroyWindow(other);
+  UnregisterClassA("L123987M", cls.hInstance);
+  LmLib::QuitRequested = 0;
+  LmLib::DrawingStopped = 0;
+}
+
+TEST_F(Lifecycle, ClosingTheWindowEndsTheWaitAndTheLoop) {
+  LmLib::QuitRequested = 0;
+  LmLib::DrawingStopped = 0;
+  ASSERT_EQ(LmLib::InitLibrary(), 0);
+  PostMessageA(LmLib::WindowState.MainWindow, WM_CLOSE, 0, 0);
+  EXPECT_EQ(LmLib::WaitForKey(), 0);
+  EXPECT_EQ(LmLib::PumpMessages(), -1);
+  EXPECT_EQ(LmLib::PumpMessages(), -1);
+  EXPECT_EQ(LmLib::EndLibrary(), 0);
+}
+
+}  // namespace

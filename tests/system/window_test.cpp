@@ -1,0 +1,288 @@
+// The main window under a real (virtual) display: start-up, message processing, the window
+// procedure's answers and the waits.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "graphics/screen_mode.h"
+#include "system/lifecycle.h"
+#include "system/random.h"
+#include "system/window.h"
+
+using namespace LmLib;
+
+namespace {
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The quit flags stay up after a shut-down; each test starts a fresh library.
+    QuitRequested = 0;
+    DrawingStopped = 0;
+    WindowModeFlag = 1;
+    WindowTitle[0] = '\0';
+    WindowClassName[0] = '\0';
+    RunWhenInactive = 0;
+    ModeSwitchByUser = 0;
+    MessageHook = nullptr;
+    ASSERT_EQ(InitLibrary(), 0);
+    ASSERT_NE(WindowState.MainWindow, nullptr);
+    Settle();
+  }
+  void TearDown() override {
+    EndLibrary();
+    MessageHook = nullptr;
+  }
+  // Lets the start-up's own messages go through.
+  static void Settle() {
+    for (int i = 0; i < 20; ++i) {
+      PumpMessages();
+      Sleep(5);
+    }
+  }
+};
+
+TEST_F(WindowTest, DefaultClassAndCaption) {
+  HWND window = WindowState.MainWindow;
+  EXPECT_STREQ(WindowClassName, "L123987M");
+  EXPECT_STREQ(WindowTitle, "LmLib");
+  EXPECT_EQ(FindWindowA("L123987M", nullptr), window);
+  char text[64] = {};
+  GetWindowTextA(window, text, sizeof text);
+  EXPECT_STREQ(text, "LmLib");
+  GetClassNameA(window, text, sizeof text);
+  EXPECT_STREQ(text, "L123987M");
+  RECT client;
+  GetClientRect(window, &client);
+  EXPECT_EQ(client.right, 640);
+  EXPECT_EQ(client.bottom, 480);
+  EXPECT_TRUE(IsWindowVisible(window));
+  // Window start-up also seeded the random generator.
+  EXPECT_EQ(RandomGenerator.seeded, 1);
+}
+
+TEST_F(WindowTest, EachWheelMessageCountsOneStep) {
+  HWND window = WindowState.MainWindow;
+  const int start = WindowState.WheelVertical;
+  SendMessageA(window, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
+  EXPECT_EQ(WindowState.WheelVertical, start + 1);
+  SendMessageA(window, WM_MOUSEWHEEL, MAKEWPARAM(0, 600), 0);
+  EXPECT_EQ(WindowState.WheelVertical, start + 2);
+  SendMessageA(window, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-1)), 0);
+  EXPECT_EQ(WindowState.WheelVertical, start + 1);
+  SendMessageA(window, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-480)), 0);
+  EXPECT_EQ(WindowState.WheelVertical, start);
+  const int horizontal = WindowState.WheelHorizontal;
+  SendMessageA(window, WM_MOUSEHWHEEL, MAKEWPARAM(0, 1), 0);
+  SendMessageA(window, WM_MOUSEHWHEEL, MAKEWPARAM(0, 240), 0);
+  EXPECT_EQ(WindowState.WheelHorizontal, horizontal + 2);
+  EXPECT_EQ(WindowState.WheelVertical, start);
+}
+
+TEST_F(WindowTest, ScreenSaverAndMonitorPowerAreRefused) {
+  HWND window = WindowState.MainWindow;
+  EXPECT_EQ(SendMessageA(window, WM_SYSCOMMAND, SC_SCREENSAVE, 0), 1);
+  EXPECT_EQ(SendMessageA(window, WM_SYSCOMMAND, SC_MONITORPOWER, 2), 1);
+  // The low four bits of the command are the system's own and do not matter.
+  EXPECT_EQ(SendMessageA(window, WM_SYSCOMMAND, SC_SCREENSAVE | 0x3, 0), 1);
+}
+
+int modeSwitchCalls = 0;
+void CountModeSwitch(int userData) { modeSwitchCalls += userData; }
+
+// Whether the display offers the 640 × 480 mode full-screen needs (a bare virtual display
+// offers only its own size, and full-screen is then refused).
+bool FullScreenPossible() {
+  bool found = false;
+  for (int i = 0; i < DisplayModeCount() && !found; ++i) {
+    const DisplayModeEntry mode = DisplayModeAt(i);
+    found = mode.Width == 640 && mode.Height == 480;
+  }
+  FreeDisplayModeList();
+  return found;
+}
+
+TEST_F(WindowTest, AltEnterTogglesOnTheNextPumpOnlyWhenAllowed) {
+  HWND window = WindowState.MainWindow;
+  // A full-screen window that loses activation is minimised; keep the pump from waiting.
+  RunWhenInactive = 1;
+  modeSwitchCalls = 0;
+  ModeSwitchCallback = CountModeSwitch;
+  ModeSwitchUserData = 1;
+  PostMessageA(window, WM_SYSCHAR, 13, 1 << 29);
+  PumpMessages();
+  PumpMessages();
+  EXPECT_EQ(WindowModeFlag, 1);
+  EXPECT_EQ(WindowState.ModeSwitchRequested, 0);
+  EXPECT_EQ(modeSwitchCalls, 0);
+
+  ModeSwitchByUser = 1;
+  PostMessageA(window, WM_SYSCHAR, 13, 1 << 29);
+  PumpMessages();  // dispatches the request
+  EXPECT_EQ(WindowState.ModeSwitchRequested, 1);
+  EXPECT_EQ(WindowModeFlag, 1);
+  EXPECT_EQ(modeSwitchCalls, 0);
+  PumpMessages();  // switches
+  EXPECT_EQ(WindowState.ModeSwitchRequested, 0);
+  EXPECT_EQ(modeSwitchCalls, 1);
+  const bool possible = FullScreenPossible();
+  if (possible) {
+    EXPECT_EQ(WindowModeFlag, 0);
+    const LONG_PTR fullStyle = GetWindowLongPtrA(window, GWL_STYLE);
+    EXPECT_EQ(fullStyle & WS_CAPTION, 0);
+    EXPECT_NE(fullStyle & WS_POPUP, 0);
+    PostMessageA(window, WM_SYSCHAR, 13, 1 << 29);
+    PumpMessages();
+    PumpMessages();
+    EXPECT_EQ(modeSwitchCalls, 2);
+  }
+  // Back in window mode (or never left it): the caption and the client size are right.
+  EXPECT_EQ(WindowModeFlag, 1);
+  EXPECT_EQ(GetWindowLongPtrA(window, GWL_STYLE) & WS_CAPTION, WS_CAPTION);
+  RECT client;
+  GetClientRect(window, &client);
+  EXPECT_EQ(client.right, 640);
+  EXPECT_EQ(client.bottom, 480);
+  ModeSwitchCallback = nullptr;
+  ModeSwitchByUser = 0;
+}
+
+TEST_F(WindowTest, MaximisingRequestsTheSwitchOnlyWhenAllowed) {
+  HWND window = WindowState.MainWindow;
+  SendMessageA(window, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(1024, 700));
+  EXPECT_EQ(WindowState.ModeSwitchRequested, 0);
+  ModeSwitchByUser = 1;
+  SendMessageA(window, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(1024, 700));
+  EXPECT_EQ(WindowState.ModeSwitchRequested, 1);
+  WindowState.ModeSwitchRequested = 0;
+  ModeSwitchByUser = 0;
+}
+
+TEST_F(WindowTest, MinimisedWindowMakesThePumpWaitUntilRestored) {
+  HWND window = WindowState.MainWindow;
+  ShowWindow(window, SW_MINIMIZE);
+  if (!WindowState.WindowMinimised) SendMessageA(window, WM_SIZE, SIZE_MINIMIZED, 0);
+  ASSERT_EQ(WindowState.WindowMinimised, 1);
+
+  std::atomic<DWORD> restoredAt{0};
+  std::thread restorer([&] {
+    Sleep(400);
+    restoredAt = GetTickCount();
+    ShowWindow(window, SW_RESTORE);
+    SendMessageA(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(640, 480));
+    SendMessageA(window, WM_ACTIVATE, WA_ACTIVE, 0);
+  });
+  const DWORD start = GetTickCount();
+  const int result = PumpMessages();
+  const DWORD end = GetTickCount();
+  restorer.join();
+  EXPECT_EQ(result, 0);
+  EXPECT_GE(end - start, 350u);
+  EXPECT_NE(restoredAt.load(), 0u);
+  EXPECT_GE(end, restoredAt.load());
+  EXPECT_EQ(WindowState.WindowMinimised, 0);
+  EXPECT_EQ(WindowState.WindowActive, 1);
+}
+
+TEST_F(WindowTest, MinimisedWindowPumpEndsWhenClosed) {
+  HWND window = WindowState.MainWindow;
+  SendMessageA(window, WM_SIZE, SIZE_MINIMIZED, 0);
+  ASSERT_EQ(WindowState.WindowMinimised, 1);
+  std::thread closer([&] {
+    Sleep(300);
+    PostMessageA(window, WM_CLOSE, 0, 0);
+  });
+  const DWORD start = GetTickCount();
+  const int result = PumpMessages();
+  closer.join();
+  EXPECT_EQ(result, -1);
+  EXPECT_GE(GetTickCount() - start, 250u);
+  EXPECT_EQ(WindowState.WindowDestroyed, 1);
+}
+
+TEST_F(WindowTest, ClosingWhileWaitingForAKeyEndsTheWaitWithZero) {
+  HWND window = WindowState.MainWindow;
+  std::thread closer([&] {
+    Sleep(500);
+    PostMessageA(window, WM_CLOSE, 0, 0);
+  });
+  const DWORD start = GetTickCount();
+  const int result = WaitForKey();
+  closer.join();
+  EXPECT_EQ(result, 0);
+  EXPECT_GE(GetTickCount() - start, 400u);
+  EXPECT_EQ(LibraryEnding, 4);
+  EXPECT_EQ(PumpMessages(), -1);
+  EXPECT_EQ(PumpMessages(), -1);
+}
+
+std::atomic<int> testMessages{0};
+constexpr UINT kTestMessage = WM_APP + 77;
+
+LRESULT CountTestMessages(HWND, UINT message, WPARAM, LPARAM, int* handled) {
+  if (message != kTestMessage) return 0;
+  testMessages++;
+  *handled = 1;
+  return 0;
+}
+
+TEST_F(WindowTest, SixWaitingMessagesTakeTwoCalls) {
+  HWND window = WindowState.MainWindow;
+  MessageHook = CountTestMessages;
+  testMessages = 0;
+  // Nothing else may wait in the queue: it would count toward the five.
+  ValidateRect(window, nullptr);
+  MSG stray;
+  while (PeekMessageA(&stray, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&stray);
+  for (int i = 0; i < 6; ++i) PostMessageA(window, kTestMessage, i, 0);
+  EXPECT_EQ(PumpMessages(), 0);
+  EXPECT_EQ(testMessages.load(), 5);
+  EXPECT_EQ(PumpMessages(), 0);
+  EXPECT_EQ(testMessages.load(), 6);
+}
+
+TEST_F(WindowTest, SizingKeepsTheAspectThroughTheProcedure) {
+  HWND window = WindowState.MainWindow;
+  RECT windowRect, client;
+  GetWindowRect(window, &windowRect);
+  GetClientRect(window, &client);
+  const int frameWidth = (windowRect.right - windowRect.left) - client.right;
+  const int frameHeight = (windowRect.bottom - windowRect.top) - client.bottom;
+  RECT proposed = {100, 100, 100 + 800 + frameWidth, 100 + 500 + frameHeight};
+  EXPECT_EQ(SendMessageA(window, WM_SIZING, WMSZ_RIGHT, reinterpret_cast<LPARAM>(&proposed)),
+            TRUE);
+  EXPECT_EQ(proposed.right - proposed.left - frameWidth, 800);
+  EXPECT_EQ(proposed.bottom - proposed.top - frameHeight, 600);
+  EXPECT_DOUBLE_EQ(ScaleRateX, 1.25);
+  EXPECT_DOUBLE_EQ(ScaleRateY, 1.25);
+  ScaleRateX = ScaleRateY = 1.0;
+}
+
+TEST(WindowStart, SecondInstanceIsRefused) {
+  QuitRequested = 0;
+  DrawingStopped = 0;
+  WindowModeFlag = 1;
+  WindowTitle[0] = '\0';
+  WindowClassName[0] = '\0';
+  AllowDoubleStart = 0;
+  // Another program's window with the library's default class.
+  WNDCLASSA other = {};
+  other.lpfnWndProc = DefWindowProcA;
+  other.hInstance = GetModuleHandleA(nullptr);
+  other.lpszClassName = "L123987M";
+  ASSERT_NE(RegisterClassA(&other), 0);
+  HWND first = CreateWindowA("L123987M", "first", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                             other.hInstance, nullptr);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(InitLibrary(), -1);
+  EXPECT_EQ(QuitRequested, 1);
+  EXPECT_EQ(DrawingStopped, 1);
+  EXPECT_EQ(WindowState.MainWindow, nullptr);
+  DestroyWindow(first);
+  UnregisterClassA("L123987M", other.hInstance);
+}
+
+}  // namespace
