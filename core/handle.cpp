@@ -133,7 +133,8 @@ int HandleCreate(HandleTable* table, int requestedHandle) {
   }
   record->checkNumber = check;
   record->recordSize = table->recordSize;
-  record->handle = (check << 16) | table->typeBits | index;
+  const int handle = (check << 16) | table->typeBits | index;
+  record->handle = handle;
   if (table->count == 0) {
     table->lowestIndex = table->highestIndex = index;
   } else {
@@ -142,10 +143,10 @@ int HandleCreate(HandleTable* table, int requestedHandle) {
   }
   table->count += 1;
   table->slots[index] = record;
-  HandleListAdd(&table->listHead, &record->node, record->handle, record);
+  HandleListAdd(&table->listHead, &record->node, handle, record);
   if (table->initCallback != nullptr) table->initCallback(record);
   PlatformLockLeave(&table->lock);
-  return record->handle;
+  return handle;  // the record may be gone already once the lock is released
 }
 
 int HandleDelete(HandleTable* table, int handle) {

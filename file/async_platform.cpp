@@ -2,10 +2,12 @@
 // scheduling priority for the workers and the fatal end of the program.
 #include "core/log.h"
 #include "file/async_state.h"
+#include "platform/clock.h"
 
 #if defined(LM_WIN32)
 #include <windows.h>
 
+#include "system/clock.h"
 #include "system/lifecycle.h"
 #else
 #include <sys/resource.h>
@@ -24,6 +26,11 @@ void (*AsyncFatalHook)(const char* text) = FatalError;
 
 void AsyncLowerOwnPriority() { SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST); }
 
+uint32_t AsyncNow() {
+  const int now = ClockMilliseconds();
+  return now >= 0 ? static_cast<uint32_t>(now) : PlatformMilliseconds();
+}
+
 #else
 
 namespace {
@@ -37,6 +44,8 @@ namespace {
 }  // namespace
 
 void (*AsyncFatalHook)(const char* text) = AbortWithLine;
+
+uint32_t AsyncNow() { return PlatformMilliseconds(); }
 
 // Two steps below the others, like the lowest priority of a normal Windows process. Failing
 // (no permission, no such call) leaves the thread as it is.

@@ -1,7 +1,6 @@
 // The request table: 32768 slots filled from the end upward, served oldest first.
 #include "core/memory.h"
 #include "file/async_state.h"
-#include "platform/clock.h"
 
 namespace LmLib {
 
@@ -17,7 +16,7 @@ int QueueLocked(AsyncRequest* request, int running) {
   }
   request->index = slot;
   request->running = running;
-  request->time = PlatformMilliseconds();
+  request->time = AsyncNow();
   if (slot == AsyncLoader.requestEnd) AsyncLoader.requestEnd += 1;
   AsyncLoader.requests[slot] = request;
   AsyncLoader.requestCount += 1;

@@ -52,6 +52,10 @@ int AsyncRemoveLocked(int index, int onlyIfNotRunning);
 void AsyncFreeAllRequests();
 // Calls the fatal hook; returns only when the hook does.
 void AsyncFatal(const char* text);
+// The millisecond clock requests and sleeping workers are stamped with: the multimedia timer
+// in the Windows build (1 ms steps once its resolution is raised), the platform's counter when
+// that is missing and in the host build.
+uint32_t AsyncNow();
 // Lowers the calling thread's scheduling priority.
 void AsyncLowerOwnPriority();
 // Signed distance between two wrapping millisecond clock values.

@@ -4,7 +4,6 @@
 
 #include "core/handle.h"
 #include "file/async_state.h"
-#include "platform/clock.h"
 
 namespace LmLib {
 
@@ -42,7 +41,7 @@ AsyncWorker* PickLongestAsleep() {
 // Under the lock; the lock is released while the thread waits.
 void SleepWorker(AsyncWorker* worker) {
   worker->sleeping = 1;
-  worker->sleepTime = PlatformMilliseconds();
+  worker->sleepTime = AsyncNow();
   AsyncLoader.awake -= 1;
   PlatformLockLeave(&AsyncLoader.lock);
   PlatformEventWait(worker->wake, kPlatformWaitForever);
@@ -167,7 +166,7 @@ int AsyncLoaderStart(int logicalProcessors) {
     std::memset(&worker, 0, sizeof(worker));
     worker.wake = wake;
     worker.sleeping = 1;
-    worker.sleepTime = PlatformMilliseconds();
+    worker.sleepTime = AsyncNow();
     PlatformLockLeave(&AsyncLoader.lock);
     PlatformThread thread = wake != nullptr ? PlatformThreadStart(WorkerMain, &worker) : nullptr;
     PlatformLockEnter(&AsyncLoader.lock);

@@ -2,7 +2,6 @@
 // during its message processing and wakes the worker with the result.
 #include "file/async_state.h"
 #include "file/main_thread_calls.h"
-#include "platform/clock.h"
 
 namespace LmLib {
 
@@ -71,7 +70,7 @@ int CallOnMainThread(MainThreadCall* call) {
   // This worker is about to stop: another one may take its place meanwhile.
   AsyncWakeWorker(1);
   worker->sleeping = 1;
-  worker->sleepTime = PlatformMilliseconds();
+  worker->sleepTime = AsyncNow();
   AsyncLoader.awake -= 1;
   PlatformLockLeave(&AsyncLoader.lock);
   // Woken only once the call has run (a worker waiting for the main thread is never picked).
@@ -87,9 +86,9 @@ int RunMainThreadCalls() {
   // Only the calls queued now are run: each is taken off the queue before it runs, so a call
   // that pumps messages itself cannot run it twice.
   const int queued = AsyncLoader.callCount;
-  const uint32_t start = PlatformMilliseconds();
+  const uint32_t start = AsyncNow();
   for (int i = 0; i < queued && AsyncLoader.callCount > 0; ++i) {
-    if (PlatformMilliseconds() - start > kCallBudgetMilliseconds) break;
+    if (AsyncNow() - start > kCallBudgetMilliseconds) break;
     MainThreadCall* call = TakeFrontCall();
     PlatformLockLeave(&AsyncLoader.lock);
     const int result = call->function(call);

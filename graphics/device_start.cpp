@@ -116,7 +116,7 @@ int EndGraphicsDevice() {
   if (GraphicsHooks.ReleaseModelResources) GraphicsHooks.ReleaseModelResources();
   if (GraphicsHooks.ReleaseShaders) GraphicsHooks.ReleaseShaders();
   if (!WindowModeFlag && (!Direct3DActive || DeviceState.DisplayModeFirst))
-    DevChangeDisplaySettings(nullptr, 0);
+    RestoreDesktopDisplayMode();
   ReleaseObject(DeviceState.ZBuffer);
   ReleaseObject(DeviceState.SubBackBuffer);
   ReleaseObject(DeviceState.BackBuffer);

@@ -81,6 +81,10 @@ int HasDisplayMode(int width, int height, int bits) {
   return 0;
 }
 
+int RestoreDesktopDisplayMode() {
+  return DevChangeDisplaySettings(nullptr, 0) == kDispChangeSuccessful ? 0 : -1;
+}
+
 int ChangeDisplayMode() {
   GraphicsSettingsRecord& s = GraphicsSettings;
   LogAddFormat("画面モードの変更処理を開始します %u x %u  %u bit ", (unsigned)s.ScreenWidth,

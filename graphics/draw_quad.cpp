@@ -6,6 +6,7 @@
 #include "graphics/draw_graphic.h"
 #include "graphics/present_link.h"
 #include "graphics/render_state.h"
+#include "graphics/software_screen.h"
 #include "graphics/vertex_batch.h"
 #include "system/lifecycle.h"
 
@@ -145,7 +146,10 @@ int DrawMapped(int handle, const CornerMap& map, int drawFlags, float left, floa
   GraphicRecord* g;
   int r = BeginGraphicDraw(handle, &g);
   if (r <= 0) return r;
-  if (!g->textureSet->params.v[kTpDevicePath]) return 0;  // software images draw nothing here
+  if (!g->textureSet->params.v[kTpDevicePath]) {
+    if (SoftwareDrawTarget) MemImgDraw(SoftwareDrawTarget, &g->softView, drawFlags & kDrawTransparent);
+    return 0;
+  }
   bool inside = left >= DrawState.areaLeft && top >= DrawState.areaTop &&
                 right <= DrawState.areaRight && bottom <= DrawState.areaBottom;
   int mode = DrawState.blendMode, param = DrawState.blendParam;

@@ -120,9 +120,8 @@ int SetDrawTarget(int target) {
   int w, h;
   DrawTargetSize(target, &w, &h);
   if (!Direct3DActive) {
-    // Software images of graphics are not part of this build: only the screens take drawing.
-    if (g) return -1;
-    SoftwareDrawTarget = &SoftwareScreens[0];
+    if (g && !MemImgIsValid(&g->softView)) return -1;
+    SoftwareDrawTarget = g ? &g->softView : &SoftwareScreens[0];
   }
   ScreenState.drawTarget = target;
   ScreenState.targetWidth = w;

@@ -52,6 +52,9 @@ int PrepareDeviceScreens();
 void SetDrawTargetAgain();
 int RebuildGraphicsDevice(int modeChange, int colorBits, int width, int height, int refreshRate);
 
+// Fills the graphics start-up hooks this part of the graphics system answers.
+void InstallDrawingHooks();
+
 // Activation hand-offs of the window procedure.
 void RestoreLostDevice();
 void ReleaseScreen();

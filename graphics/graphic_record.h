@@ -32,6 +32,7 @@ struct GraphicRecord {
   TextureSet* textureSet;
   int offsetX, offsetY;
   int width, height;
+  MEMIMG softView;  // software path: the graphic's part of the set's image
   int pieceCount;
   DrawPiece pieces[kPiecesInRecord];  // the record grows when a graphic needs more
 };

@@ -21,6 +21,7 @@ int DeleteGraphicRecord(HandleHeader* header) {
   auto* g = reinterpret_cast<GraphicRecord*>(header);
   // Movies are not part of this build, so a graphic never shows one (movie stays -1).
   ForgetGraphicAsTarget(g->header.handle);
+  if (MemImgIsValid(&g->softView)) MemImgRelease(&g->softView);
   if (TextureSet* set = g->textureSet) {
     for (int i = 0; i < set->tileCount; i++)
       if (set->tiles[i].texture && (void*)set->tiles[i].texture == (void*)BoundTexture()) {

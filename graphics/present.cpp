@@ -60,6 +60,8 @@ namespace {
 void ClientSize(int* w, int* h) {
   double sx, sy;
   PresentScaleRates(&sx, &sy);
+  if (sx <= 0) sx = 1.0;  // an unset rate means unscaled
+  if (sy <= 0) sy = 1.0;
   int lw = GraphicsSettings.LogicalWidth ? GraphicsSettings.LogicalWidth : GraphicsSettings.ScreenWidth;
   int lh = GraphicsSettings.LogicalHeight ? GraphicsSettings.LogicalHeight : GraphicsSettings.ScreenHeight;
   if (GraphicsSettings.Emulate320x240) {

@@ -212,6 +212,7 @@ int SetBlendMode(int mode, int param) {
   PresentWaitWhileInactive();
   DrawState.blendMode = mode;
   DrawState.blendParam = param;
+  MemImgSetBlendMode(mode, param);
   UpdateDiffuse();
   return 0;
 }
@@ -220,6 +221,7 @@ int SetBrightness(int red, int green, int blue) {
   DrawState.brightRed = Clamp255(red);
   DrawState.brightGreen = Clamp255(green);
   DrawState.brightBlue = Clamp255(blue);
+  MemImgSetBrightness(DrawState.brightRed, DrawState.brightGreen, DrawState.brightBlue);
   UpdateDiffuse();
   return 0;
 }
@@ -241,6 +243,8 @@ void SetDrawingAreaValues(int left, int top, int right, int bottom) {
   DrawState.areaRightF = (float)right;
   DrawState.areaBottomF = (float)bottom;
   DrawState.areaEmpty = right <= left || bottom <= top;
+  ImageRect area = {left, top, right, bottom};
+  MemImgSetDrawArea(&area);
 }
 
 int SetDrawingArea(int left, int top, int right, int bottom) {

@@ -7,6 +7,8 @@ namespace LmLib {
 int SetScreenMode(int width, int height, int colourBits, int refreshRate);
 int ChangeScreenMode(int width, int height, int colourBits, int force, int refreshRate);
 int ChangeDisplayMode();
+// Gives the desktop its own mode back (full-screen deactivation and shut-down).
+int RestoreDesktopDisplayMode();
 void SetScreenSize(int width, int height);
 int GetLogicalScreenSize(int* width, int* height);
 int GetScreenColourBits();

@@ -8,6 +8,7 @@
 #include "graphics/device_formats.h"
 #include "graphics/graphic_record.h"
 #include "graphics/graphics_settings.h"
+#include "image/color_format.h"
 
 namespace LmLib {
 
@@ -97,6 +98,49 @@ int CreateTargetSurfaces(TextureSet* set, TextureTile* t, DevFormat format) {
 
 }  // namespace
 
+// Without the device a set is one software image of the whole picture.
+int CreateSoftwareSet(const GraphicSettingsRecord* s, int handle, int width, int height,
+                      int hasAlpha, const TextureParams* params) {
+  auto* set = static_cast<TextureSet*>(TrackedAllocZeroed(sizeof(TextureSet), "", 0));
+  if (!set) {
+    LogAdd("グラフィックのオリジナル画像データ保存用メモリの確保に失敗しました\n");
+    HandleDelete(&GraphicTable, handle);
+    return -1;
+  }
+  set->refCount = 1;
+  set->params = *params;
+  set->transparentColor = s->transparentColor;
+  set->width = width;
+  set->height = height;
+  int wide = params->v[kTpColorBits] != 16;
+  set->kind = 30 - (hasAlpha ? 0 : 1) - (wide ? 0 : 2);
+  int type = wide ? 1 : 0;
+  const ColorFormat* format = MemImgFormatFor(type, hasAlpha, 0);
+  uint32_t transparent = 0xFFFF;
+  if (!params->v[kTpNoTransparentColor] && format)
+    transparent = PackColor(format, s->transparentColor >> 16 & 255, s->transparentColor >> 8 & 255,
+                            s->transparentColor & 255, 255);
+  bool blend = params->v[kTpBlendGraphic] != 0;
+  if (width <= 0 || height <= 0 ||
+      MemImgCreate(&set->softImage, width, height, -1, transparent, blend ? 2 : type, 0,
+                   blend ? 0 : hasAlpha, nullptr) < 0) {
+    LogAdd(blend ? "ブレンド画像用メモリイメージの作成に失敗しました\n" : "メモリイメージの作成に失敗しました\n");
+    TrackedFree(set);
+    HandleDelete(&GraphicTable, handle);
+    return -1;
+  }
+  GraphicRecord* g = GraphicCheckManaged(handle);
+  g->textureSet = set;
+  g->offsetX = g->offsetY = 0;
+  g->width = width;
+  g->height = height;
+  if (!BuildDrawPieces(handle)) {
+    HandleDelete(&GraphicTable, handle);
+    return -1;
+  }
+  return 0;
+}
+
 int CreateTileTextures(TextureSet* set) {
   if (set->params.v[kTpSoftwarePath]) return 0;
   if (!DeviceState.Device) return -1;
@@ -144,6 +188,7 @@ void ReleaseTileObjects(TextureSet* set) {
 void ReleaseTextureSet(TextureSet* set) {
   if (!set || --set->refCount > 0) return;
   ReleaseTileObjects(set);
+  if (MemImgIsValid(&set->softImage)) MemImgRelease(&set->softImage);
   TrackedFree(set);
 }
 
@@ -156,12 +201,7 @@ int CreateTextureSet(const GraphicSettingsRecord* s, int handle, int width, int 
                     compression);
   TileGrid grid = {};
   bool device = params.v[kTpDevicePath] != 0;
-  if (!device) {
-    // Graphics without the device live in software images, which this build does not have.
-    LogAdd("メモリイメージの作成に失敗しました\n");
-    HandleDelete(&GraphicTable, handle);
-    return -1;
-  }
+  if (!device) return CreateSoftwareSet(s, handle, width, height, hasAlpha, &params);
   if (width <= 0 || height <= 0 || !DivideImage(s, width, height, params.v[kTpDrawTarget], &grid)) {
     LogAdd("テクスチャの作成に失敗しました\n");
     HandleDelete(&GraphicTable, handle);
@@ -208,6 +248,10 @@ GraphicRecord* BuildDrawPieces(int handle) {
   GraphicRecord* g = GraphicCheckManaged(handle);
   if (!g || !g->textureSet) return nullptr;
   TextureSet* set = g->textureSet;
+  if (set->params.v[kTpSoftwarePath]) {
+    MemImgDerive(&g->softView, &set->softImage, g->offsetX, g->offsetY, g->width, g->height);
+    return MemImgIsValid(&g->softView) ? g : nullptr;
+  }
   int count = 0;
   for (int i = 0; i < set->tileCount; i++) {
     const TextureTile* t = &set->tiles[i];

@@ -5,6 +5,7 @@
 
 #include "graphics/device/d3d_types.h"
 #include "image/base_image.h"
+#include "image/memimg.h"
 
 namespace LmLib {
 
@@ -77,6 +78,7 @@ struct TextureSet {
   int mipLevels;
   int tileCount;
   TextureTile tiles[kMaxTextureTiles];
+  MEMIMG softImage;  // software path: the set's pixels
 };
 
 struct DrawCorner {

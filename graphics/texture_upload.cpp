@@ -269,7 +269,13 @@ int TransferImage(const BaseImage* image, const BaseImage* alphaImage, int srcX,
   if (rect.bottom > image->height) rect.bottom = image->height;
   if (alphaImage && (alphaImage->width < rect.right || alphaImage->height < rect.bottom)) alphaImage = nullptr;
   if (rect.right <= rect.left || rect.bottom <= rect.top) return 0;
-  if (!set->params.v[kTpDevicePath]) return -1;
+  if (!set->params.v[kTpDevicePath]) {
+    int key = colorKey && !alphaImage && !set->params.v[kTpNoTransparentColor];
+    return MemImgFromImage(const_cast<BaseImage*>(image), const_cast<BaseImage*>(alphaImage),
+                           &set->softImage, rect.left, rect.top, rect.right - rect.left,
+                           rect.bottom - rect.top, rect.left - srcX + g->offsetX,
+                           rect.top - srcY + g->offsetY, key) < 0 ? -1 : 0;
+  }
   DevFormat deviceFormat = DeviceFormats.Kind[set->kind];
   BaseImage decoded = {}, decodedAlpha = {};
   const BaseImage* src = image;

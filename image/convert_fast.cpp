@@ -47,8 +47,8 @@ template <int SB, bool Key>
 void RgbTo32(const ConvertPlan& p) {
   uint32_t key = (p.keyRed << 16) | (p.keyGreen << 8) | p.keyBlue;
   for (int y = 0; y < p.height; y++) {
-    const uint8_t* s = p.src + y * p.srcPitch;
-    uint8_t* d = p.dst + y * p.dstPitch;
+    const uint8_t* __restrict s = p.src + y * p.srcPitch;
+    uint8_t* __restrict d = p.dst + y * p.dstPitch;
     for (int x = 0; x < p.width; x++) {
       uint32_t rgb = LoadRgb<SB>(s + x * SB) & 0xFFFFFF;
       uint32_t out = (Key && rgb == key) ? rgb : rgb | 0xFF000000u;
@@ -62,9 +62,9 @@ template <int SB>
 void RgbTo32WithAlphaImage(const ConvertPlan& p) {
   int ab = p.af->bytesPerPixel;
   for (int y = 0; y < p.height; y++) {
-    const uint8_t* s = p.src + y * p.srcPitch;
-    const uint8_t* a = p.alpha + y * p.alphaPitch;
-    uint8_t* d = p.dst + y * p.dstPitch;
+    const uint8_t* __restrict s = p.src + y * p.srcPitch;
+    const uint8_t* __restrict a = p.alpha + y * p.alphaPitch;
+    uint8_t* __restrict d = p.dst + y * p.dstPitch;
     for (int x = 0; x < p.width; x++) {
       uint32_t out = (LoadRgb<SB>(s + x * SB) & 0xFFFFFF) | (uint32_t(a[x * ab + 2]) << 24);
       memcpy(d + x * 4, &out, 4);
@@ -74,8 +74,8 @@ void RgbTo32WithAlphaImage(const ConvertPlan& p) {
 
 void Argb32ToXrgb32(const ConvertPlan& p) {
   for (int y = 0; y < p.height; y++) {
-    const uint8_t* s = p.src + y * p.srcPitch;
-    uint8_t* d = p.dst + y * p.dstPitch;
+    const uint8_t* __restrict s = p.src + y * p.srcPitch;
+    uint8_t* __restrict d = p.dst + y * p.dstPitch;
     for (int x = 0; x < p.width; x++) {
       uint32_t v;
       memcpy(&v, s + x * 4, 4);
@@ -88,8 +88,8 @@ void Argb32ToXrgb32(const ConvertPlan& p) {
 template <int SB, bool X555>
 void RgbTo16(const ConvertPlan& p) {
   for (int y = 0; y < p.height; y++) {
-    const uint8_t* s = p.src + y * p.srcPitch;
-    uint8_t* d = p.dst + y * p.dstPitch;
+    const uint8_t* __restrict s = p.src + y * p.srcPitch;
+    uint8_t* __restrict d = p.dst + y * p.dstPitch;
     for (int x = 0; x < p.width; x++) {
       uint32_t v = LoadRgb<SB>(s + x * SB);
       uint16_t out = X555 ? uint16_t(((v >> 9) & 0x7C00) | ((v >> 6) & 0x03E0) | ((v >> 3) & 0x1F) | 0x8000)

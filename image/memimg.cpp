@@ -144,19 +144,18 @@ int MemImgFill(MEMIMG* view, const ImageRect* rect, uint32_t value) {
   if (r.bottom > view->height) r.bottom = view->height;
   if (r.left >= r.right || r.top >= r.bottom) return 0;
   int bpp = MemImgBytesPerPixel(view->base);
+  if (bpp != 1 && bpp != 2 && bpp != 4) return 0;  // 3-byte images are not filled
   int pitch = view->base->pitch;
-  int count = r.right - r.left;
-  for (int y = r.top; y < r.bottom; y++) {
-    uint8_t* row = view->pixels + (size_t)y * pitch + (size_t)r.left * bpp;
-    if (bpp == 1) {
-      memset(row, (int)(value & 0xFF), (size_t)count);
-    } else if (bpp == 2) {
-      uint16_t v = (uint16_t)value;
-      for (int x = 0; x < count; x++) memcpy(row + x * 2, &v, 2);
-    } else if (bpp == 4) {
-      for (int x = 0; x < count; x++) memcpy(row + x * 4, &value, 4);
-    }
+  size_t rowBytes = (size_t)(r.right - r.left) * bpp;
+  uint8_t* first = view->pixels + (size_t)r.top * pitch + (size_t)r.left * bpp;
+  // One pixel, doubled until the row is full; then the row is copied down.
+  memcpy(first, &value, (size_t)bpp);
+  for (size_t done = (size_t)bpp; done < rowBytes;) {
+    size_t n = done < rowBytes - done ? done : rowBytes - done;
+    memcpy(first + done, first, n);
+    done += n;
   }
+  for (int y = r.top + 1; y < r.bottom; y++) memcpy(first + (size_t)(y - r.top) * pitch, first, rowBytes);
   return 0;
 }
 

@@ -172,11 +172,14 @@ void RunFrameServices() {
 
 int PumpMessagesBody() {
   if (WindowState.InCharInput) return 0;
+  // The pump is re-entered from inside (a screen-mode change processes messages): the outer
+  // call is still pumping when the inner one ends.
+  const int outerPump = WindowState.InPump;
   WindowState.InPump = 1;
   ClipCursorOnceEntered();
   if (!WindowlessMode) {
     if (WindowState.MainWindow == nullptr) {
-      WindowState.InPump = 0;
+      WindowState.InPump = outerPump;
       return QuitRequested ? -1 : 0;
     }
     if (!ExternalWindow) {
@@ -188,7 +191,7 @@ int PumpMessagesBody() {
     if (!WindowState.ClosePosted) DrainActivationQueue();
   }
   RunFrameServices();
-  WindowState.InPump = 0;
+  WindowState.InPump = outerPump;
   return QuitRequested ? -1 : 0;
 }
 

@@ -154,6 +154,8 @@ int ApplyWindowStyle() {
 int FitWindowToClient() {
   HWND window = WindowState.MainWindow;
   if (window == nullptr || ExternalWindow) return 0;
+  // The screen mode may have changed since the window was made.
+  ReadDrawingSize(&WindowState.DrawWidth, &WindowState.DrawHeight);
   const double rateX = WindowModeFlag ? ReadRate(ScaleRateX) : 1.0;
   const double rateY = WindowModeFlag ? ReadRate(ScaleRateY) : 1.0;
   int width = DoubleToInt(WindowState.DrawWidth * rateX);

@@ -75,6 +75,7 @@ LRESULT OnSizing(HWND window, WPARAM wParam, LPARAM lParam) {
   in.frameHeight = (windowRect.bottom - windowRect.top) - (client.bottom - client.top);
   in.desktopWidth = SystemFacts.desktopWidth;
   in.desktopHeight = SystemFacts.desktopHeight;
+  ReadDrawingSize(&WindowState.DrawWidth, &WindowState.DrawHeight);
   in.drawWidth = WindowState.DrawWidth;
   in.drawHeight = WindowState.DrawHeight;
   in.keepAspect = !FreeWindowSize && !WindowSizeSet;

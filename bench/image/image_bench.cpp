@@ -179,13 +179,19 @@ int main() {
   LoaderSettings settings;
   MakeLoaderSettings(&settings);
   Bytes png = EncodePng(816, 880);
-  std::vector<uint8_t> scratch;
-  double bare = BestSeconds(15, [&] { BarePng(png, scratch); });
+  // The references allocate their output afresh each time, as the library does.
+  double bare = BestSeconds(15, [&] {
+    std::vector<uint8_t> out;
+    BarePng(png, out);
+  });
   double lib = LoadSeconds(settings, png, 15);
   printf("PNG 816x880 RGBA (%zu bytes): LoadBaseImage %.2f ms, bare libpng %.2f ms, ratio %.3f\n", png.size(),
          lib * 1e3, bare * 1e3, lib / bare);
   Bytes jpeg = EncodeJpeg(2048, 1536);
-  bare = BestSeconds(10, [&] { BareJpeg(jpeg, scratch); });
+  bare = BestSeconds(10, [&] {
+    std::vector<uint8_t> out;
+    BareJpeg(jpeg, out);
+  });
   lib = LoadSeconds(settings, jpeg, 10);
   printf("JPEG 2048x1536 (%zu bytes): LoadBaseImage %.2f ms, bare libjpeg %.2f ms, ratio %.3f\n", jpeg.size(),
          lib * 1e3, bare * 1e3, lib / bare);

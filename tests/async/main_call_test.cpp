@@ -110,7 +110,7 @@ TEST_F(AsyncMainCalls, RunFromAWorkerRunsNothing) {
   StartLoader(2);  // one awake: the second request runs while the first waits for the main thread
   Shared caller, runner;
   ASSERT_EQ(0, AsyncRequestAdd(MakeRequest(CallThreeTimes, &caller, 1)));
-  PlatformSleep(2);  // a later millisecond: the caller is the older request
+  for (const uint32_t now = AsyncNow(); AsyncNow() == now;) PlatformSleep(1);  // caller is older
   ASSERT_EQ(0, AsyncRequestAdd(MakeRequest(TryToRunCalls, &runner, 0)));
   // Wait for the runner without serving the caller.
   for (int i = 0; i < 5000 && runner.finished.load() == 0; ++i) PlatformSleep(1);

@@ -51,6 +51,14 @@ TEST_F(AsyncQueue, SlotsFillUpwardAndRemovalLowersTheEnd) {
   EXPECT_EQ(-1, AsyncRequestRemove(kAsyncRequestSlots, 1));
 }
 
+TEST_F(AsyncQueue, RequestWithoutCallbackIsRefused) {
+  AsyncRequest* request = AsyncRequestAlloc(0);
+  EXPECT_EQ(-1, AsyncRequestAdd(request));
+  EXPECT_EQ(-1, AsyncRequestAddHeld(request));
+  EXPECT_EQ(0, PendingLoadCount());
+  AsyncRequestFree(request);
+}
+
 TEST_F(AsyncQueue, RunningRequestIsKeptWhenOnlyIfNotRunning) {
   AsyncRequest* request = Queue();
   request->running = 1;  // as a worker marks it when it takes it
@@ -71,6 +79,7 @@ TEST_F(AsyncQueue, HeldRequestCanBeDroppedOrReleasedOnce) {
   EXPECT_EQ(-1, AsyncRequestRelease(index));
   EXPECT_EQ(held, AsyncTakeOldest());
   AsyncRequest* other = AsyncRequestAlloc(0);
+  other->callback = NeverRun;
   const int second = AsyncRequestAddHeld(other);
   EXPECT_EQ(0, AsyncRequestRemove(second, 1));
   EXPECT_EQ(-1, AsyncRequestRelease(second));
@@ -106,6 +115,7 @@ TEST_F(AsyncQueue, FullTableEndsTheProgramAndReusesFreedSlots) {
   }
   EXPECT_TRUE(FatalTexts.empty());
   AsyncRequest* extra = AsyncRequestAlloc(0);
+  extra->callback = NeverRun;
   EXPECT_EQ(-1, AsyncRequestAdd(extra));
   ASSERT_EQ(1u, FatalTexts.size());
   EXPECT_EQ("非同期読み込みデータの数が許容量を越えました終了します", FatalTexts[0]);

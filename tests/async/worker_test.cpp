@@ -95,7 +95,8 @@ TEST_F(AsyncWorkers, OneWorkerServesOldestFirst) {
   const int count = 12;
   results.values.assign(count, 0);
   for (int i = 0; i < count; ++i) {
-    PlatformSleep(2);  // distinct milliseconds: oldest first is then the queueing order
+    // A later clock value for each: oldest first is then the queueing order.
+    for (const uint32_t now = AsyncNow(); AsyncNow() == now;) PlatformSleep(1);
     ASSERT_EQ(0, AsyncRequestAdd(MakeRequest(RecordWork, &results, i)));
   }
   EXPECT_EQ(count + 1, PendingLoadCount());

@@ -324,6 +324,39 @@ TEST_F(HandleTest, DeleteAllClearsLoadsThatCanBeDropped) {
   EXPECT_EQ(table_.count, 0);
 }
 
+TEST_F(HandleTest, ThreadsCreatingAndDeletingAtOnce) {
+  Init(256);
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      std::vector<int> mine;
+      for (int i = 0; i < 5000; ++i) {
+        if (mine.size() < 40 && (i + t) % 3 != 0) {
+          const int handle = HandleCreate(&table_, -1);
+          TestRecord* record = HandleRecord<TestRecord>(&table_, handle);
+          if (record == nullptr) {
+            ++failures;
+            continue;
+          }
+          record->value = t;
+          mine.push_back(handle);
+        } else if (!mine.empty()) {
+          TestRecord* record = HandleRecord<TestRecord>(&table_, mine.back());
+          if (record == nullptr || record->value != t) ++failures;
+          if (HandleDelete(&table_, mine.back()) != 0) ++failures;
+          mine.pop_back();
+        }
+      }
+      for (int handle : mine) HandleDelete(&table_, handle);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(table_.count, 0);
+  EXPECT_TRUE(ListOrder().empty());
+}
+
 TEST_F(HandleTest, ListNodesOnTheirOwn) {
   HandleListNode head, tail, a, b;
   HandleListInit(&head, &tail);

@@ -13,9 +13,24 @@
 #include "tools/lmarc/archive_writer.h"
 #include "tools/lmarc/lz_encode.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 using namespace LmLib;
 
 namespace {
+
+// Whether the platform's file calls read names as Shift-JIS (Windows: the ANSI code page 932;
+// the POSIX layer always does). Otherwise a Shift-JIS name whose trail byte is "\" would be
+// split by the platform, and the tool refuses to extract it.
+bool PlatformReadsShiftJis() {
+#ifdef _WIN32
+  return GetACP() == 932;
+#else
+  return true;
+#endif
+}
 
 std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
@@ -339,7 +354,14 @@ TEST(ArchiveReaderTest, RoundTripThroughTheToolOnDisk) {
   std::filesystem::remove_all("extracted");
   lmarc::PackOptions options;
   std::vector<uint8_t> image;
-  ASSERT_EQ(lmarc::BuildArchive(SampleItems(), options, &image), "");
+  std::vector<lmarc::MemoryItem> items = SampleItems();
+  if (!PlatformReadsShiftJis()) {
+    // Only names that the platform reads the same way as the archive can be created.
+    items.erase(items.begin() + 4, items.begin() + 6);
+    items.push_back({"data\\x\\y.txt", Bytes(std::string(2000, 's'))});
+    items.push_back({"data\\ab.txt", Bytes("pair")});
+  }
+  ASSERT_EQ(lmarc::BuildArchive(items, options, &image), "");
   filetest::WriteFile("sample.lma", image);
   std::string listing;
   ASSERT_EQ(lmarc::ListArchive("sample.lma", "", &listing), "");
@@ -375,7 +397,8 @@ TEST(ArchiveReaderTest, RoundTripThroughTheToolOnDisk) {
 TEST(ArchiveReaderTest, ExtractRefusesNamesThatLeaveTheFolder) {
   const char* bad[] = {"..", ".", "a:b", "a/b", "con", "Nul.txt", "x.", ""};
   for (const char* name : bad) EXPECT_FALSE(lmarc::SafeEntryName(name, 1)) << name;
-  EXPECT_TRUE(lmarc::SafeEntryName("\x95\\.txt", 1));  // 表.txt: the "\" is a trail byte
+  // 表.txt: the "\" is a trail byte, safe where the platform reads Shift-JIS as well.
+  EXPECT_EQ(lmarc::SafeEntryName("\x95\\.txt", 1), PlatformReadsShiftJis());
   EXPECT_TRUE(lmarc::SafeEntryName("a..b", 1));
   // A name whose "\" is a trail byte in a Korean archive but not under the platform's reading.
   EXPECT_FALSE(lmarc::SafeEntryName("\xA0\\..", 2));

@@ -245,7 +245,9 @@ TEST(FindTest, NativeFindReportsFilesAndFolders) {
   do {
     ++files;
     EXPECT_EQ(info.isDirectory, 0);
-    if (strcmp(info.name, "find-a.txt") == 0) EXPECT_EQ(info.sizeLow, 3u);
+    if (strcmp(info.name, "find-a.txt") == 0) {
+      EXPECT_EQ(info.sizeLow, 3u);
+    }
     EXPECT_GE(info.lastWritten.year, 2000);
   } while (NativeFindNext(search, &info) == 0);
   EXPECT_EQ(NativeFindClose(search), 0);

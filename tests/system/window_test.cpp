@@ -261,6 +261,65 @@ TEST_F(WindowTest, SizingKeepsTheAspectThroughTheProcedure) {
   ScaleRateX = ScaleRateY = 1.0;
 }
 
+int activationCalls[2];
+void CountActivation(int active, int userData) { activationCalls[active ? 1 : 0] += userData; }
+
+TEST_F(WindowTest, ActivationOutsideThePumpIsHandledAtOnce) {
+  HWND window = WindowState.MainWindow;
+  activationCalls[0] = activationCalls[1] = 0;
+  ActivationCallback = CountActivation;
+  ActivationUserData = 1;
+  SendMessageA(window, WM_ACTIVATE, WA_INACTIVE, 0);
+  EXPECT_EQ(WindowState.WindowActive, 0);
+  EXPECT_EQ(activationCalls[0], 1);
+  // The same state again changes nothing.
+  SendMessageA(window, WM_ACTIVATE, WA_INACTIVE, 0);
+  EXPECT_EQ(activationCalls[0], 1);
+  // An activation of a minimised window counts as none.
+  SendMessageA(window, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 1), 0);
+  EXPECT_EQ(WindowState.WindowActive, 0);
+  SendMessageA(window, WM_ACTIVATE, WA_CLICKACTIVE, 0);
+  EXPECT_EQ(WindowState.WindowActive, 1);
+  EXPECT_EQ(activationCalls[1], 1);
+  // WM_ACTIVATEAPP changes the state without the callback.
+  SendMessageA(window, WM_ACTIVATEAPP, 0, 0);
+  EXPECT_EQ(WindowState.WindowActive, 0);
+  EXPECT_EQ(activationCalls[0], 1);
+  SendMessageA(window, WM_ACTIVATE, WA_ACTIVE, 0);
+  EXPECT_EQ(WindowState.WindowActive, 1);
+  EXPECT_EQ(activationCalls[1], 2);
+  ActivationCallback = nullptr;
+}
+
+TEST_F(WindowTest, ClickLogKeepsThirtyTwoClicks) {
+  HWND window = WindowState.MainWindow;
+  const int before = WindowState.ClickCount;
+  SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+  SendMessageA(window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(10, 10));
+  SendMessageA(window, WM_MBUTTONDOWN, MK_MBUTTON, MAKELPARAM(10, 10));
+  SendMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
+  ASSERT_EQ(WindowState.ClickCount, before + 3);
+  EXPECT_EQ(WindowState.Clicks[before].button, 1);
+  EXPECT_EQ(WindowState.Clicks[before + 1].button, 2);
+  EXPECT_EQ(WindowState.Clicks[before + 2].button, 4);
+  for (int i = 0; i < 40; ++i) SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+  EXPECT_EQ(WindowState.ClickCount, kClickLogSize);
+}
+
+TEST_F(WindowTest, KeepWindowOnCloseOnlyMarksTheRequest) {
+  HWND window = WindowState.MainWindow;
+  KeepWindowOnClose = 1;
+  SendMessageA(window, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(IsWindow(window));
+  EXPECT_EQ(LibraryEnding, 4);
+  EXPECT_EQ(WindowState.WindowDestroyed, 0);
+  EXPECT_EQ(PumpMessages(), 0);
+  // The shut-down's own close still destroys it.
+  EndLibrary();
+  EXPECT_FALSE(IsWindow(window));
+  KeepWindowOnClose = 0;
+}
+
 TEST(WindowStart, SecondInstanceIsRefused) {
   QuitRequested = 0;
   DrawingStopped = 0;

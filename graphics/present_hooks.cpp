@@ -1,0 +1,43 @@
+// Plugs the graphic handles, the draw state and the draw screens into the graphics start-up.
+#include "graphics/draw_target.h"
+#include "graphics/graphic_record.h"
+#include "graphics/graphics_settings.h"
+#include "graphics/present_link.h"
+#include "graphics/render_state.h"
+#include "graphics/vertex_batch.h"
+
+namespace LmLib {
+
+namespace {
+
+int CreateTypes() { return InitGraphicTable(); }
+void DeleteTypes() {
+  TermGraphicTable();
+  EndDrawState();
+}
+// Graphics go before the device does, so their textures are released while it lives.
+void ReleaseHandles() {
+  PresentKillFrontTimer();
+  if (GraphicTable.initialised) HandleDeleteAll(&GraphicTable, nullptr);
+  FreeStagingPool();
+  FlushVertexBatch(0);
+}
+void Flush() { FlushVertexBatch(0); }
+void Unbind(int index) { BindRenderTarget(index, -1); }
+
+}  // namespace
+
+void InstallDrawingHooks() {
+  GraphicsHooksRecord& h = GraphicsHooks;
+  h.CreateHandleTypes = CreateTypes;
+  h.DeleteHandleTypes = DeleteTypes;
+  h.ReleaseHandles = ReleaseHandles;
+  h.PrepareDeviceScreens = PrepareDeviceScreens;
+  h.StartDrawState = StartDrawState;
+  h.ReapplyDeviceState = ReapplyDeviceState;
+  h.FlushVertexBatch = Flush;
+  h.SetDrawTargetAgain = SetDrawTargetAgain;
+  h.UnbindRenderTarget = Unbind;
+}
+
+}  // namespace LmLib
