@@ -4,6 +4,7 @@
 #include "LmLib.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  LmLib::SetScreenMode(640, 480, 32, 60);
   if (LmLib::InitLibrary() < 0) return -1;
   LmLib::WaitForKey();
   LmLib::EndLibrary();

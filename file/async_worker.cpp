@@ -180,6 +180,15 @@ int AsyncLoaderStart(int logicalProcessors) {
 
 void AsyncLoaderStop() {
   if (!AsyncLoader.initialised) return;
+  if (PlatformCurrentThreadId() != AsyncLoader.mainThreadId) {
+    // A fatal end raised on another thread (a worker, even): nobody could serve the workers'
+    // main-thread calls or wait for the caller itself, so they are only told to leave and the
+    // process end takes them.
+    PlatformLockEnter(&AsyncLoader.lock);
+    AsyncLoader.ending = 1;
+    PlatformLockLeave(&AsyncLoader.lock);
+    return;
+  }
   if (AsyncLoader.started) StopWorkers();
   // Requests no worker got to are dropped; their handles are still marked as loading, and
   // deleting them finds no request to wait for.
@@ -189,6 +198,7 @@ void AsyncLoaderStop() {
 int AsyncLoaderEnd() {
   if (!AsyncLoader.initialised) return -1;
   AsyncLoaderStop();
+  if (AsyncLoader.started) return -1;  // workers still live (see above): the lock stays
   HandleAsyncDropRequest = nullptr;
   HandleAsyncPump = nullptr;
   PlatformLockTerm(&AsyncLoader.lock);

@@ -13,19 +13,30 @@ static uint32_t Read32(const unsigned char* p) {
 }
 
 // Copies a match inside the output; overlapping matches repeat a pattern of period distance.
-static void CopyMatch(unsigned char* out, uint32_t distance, uint32_t length) {
+// room is the output space left from out: with 8 spare bytes behind the match, whole 8-byte
+// pieces are copied and the overshoot is written over by what follows.
+static inline void CopyMatch(unsigned char* out, uint32_t distance, uint32_t length, uint32_t room) {
   const unsigned char* from = out - distance;
-  if (distance >= length) {
+  if (distance >= 8 && room - length >= 8) {
+    for (uint32_t i = 0; i < length; i += 8) memcpy(out + i, from + i, 8);
+  } else if (distance >= length) {
     memcpy(out, from, length);
   } else if (distance == 1) {
     memset(out, *from, length);
-  } else if (distance >= 8) {
-    uint32_t i = 0;
-    for (; i + 8 <= length; i += 8) memcpy(out + i, from + i, 8);
-    for (; i < length; ++i) out[i] = from[i];
   } else {
     for (uint32_t i = 0; i < length; ++i) out[i] = from[i];
   }
+}
+
+// Length of the literal run at in (up to limit bytes): short runs are scanned in place, long
+// ones with memchr.
+static inline uint32_t LiteralRun(const unsigned char* in, uint32_t limit, unsigned char escape) {
+  uint32_t n = 0;
+  const uint32_t quick = limit < 16 ? limit : 16;
+  while (n < quick && in[n] != escape) ++n;
+  if (n < quick || n == limit) return n;
+  const void* next = memchr(in + n, escape, limit - n);
+  return next ? static_cast<uint32_t>(static_cast<const unsigned char*>(next) - in) : limit;
 }
 
 static int64_t Decode(const unsigned char* block, uint32_t blockSize, unsigned char* out,
@@ -36,13 +47,11 @@ static int64_t Decode(const unsigned char* block, uint32_t blockSize, unsigned c
   uint32_t o = 0;
   while (in < end) {
     if (*in != escape) {
-      const void* next = memchr(in, escape, static_cast<size_t>(end - in));
-      const unsigned char* stop = next ? static_cast<const unsigned char*>(next) : end;
-      const uint32_t run = static_cast<uint32_t>(stop - in);
+      const uint32_t run = LiteralRun(in, static_cast<uint32_t>(end - in), escape);
       if (run > original - o) return -1;
       memcpy(out + o, in, run);
       o += run;
-      in = stop;
+      in += run;
       continue;
     }
     if (end - in < 2) return -1;
@@ -63,12 +72,13 @@ static int64_t Decode(const unsigned char* block, uint32_t blockSize, unsigned c
     }
     length += kLzMinLength;
     if (static_cast<uint32_t>(end - in) < distanceBytes) return -1;
-    uint32_t distance = 0;
-    for (uint32_t i = 0; i < distanceBytes; ++i) distance |= static_cast<uint32_t>(in[i]) << (8 * i);
+    uint32_t distance = in[0];
+    if (distanceBytes > 1) distance |= static_cast<uint32_t>(in[1]) << 8;
+    if (distanceBytes > 2) distance |= static_cast<uint32_t>(in[2]) << 16;
     in += distanceBytes;
     distance += 1;
     if (distance > o || length > original - o) return -1;
-    CopyMatch(out + o, distance, length);
+    CopyMatch(out + o, distance, length, original - o);
     o += length;
   }
   return o == original ? static_cast<int64_t>(original) : -1;

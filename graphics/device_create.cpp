@@ -96,8 +96,8 @@ DevResult MakeDevice(uint32_t behaviour, const DevPresentParams& params, DevDisp
   DevResult r = DeviceState.Direct3DEx
                     ? DevCreateDeviceEx(ChosenAdapter(), kDevTypeHal, GraphicsMainWindow(),
                                         behaviour, &pp, mode, &device)
-                    : DevCreateDevice(ChosenAdapter(), kDevTypeHal, GraphicsMainWindow(),
-                                      behaviour, &pp, &device);
+                    : DevCreateDevice(ChosenAdapter(), kDevTypeHal, GraphicsMainWindow(), behaviour,
+                                      &pp, &device);
   if (DevSucceeded(r) && device) {
     DeviceState.Device = device;
     if (DeviceState.Direct3DEx) DeviceState.DeviceEx = device;
@@ -154,14 +154,15 @@ int CreateDirect3DObject() {
 }
 
 void ChooseMultiSample(uint32_t format, int windowed, uint32_t* type, uint32_t* quality) {
-  uint32_t requested = (uint32_t)(GraphicsSettings.MultiSampleType > 0 ? GraphicsSettings.MultiSampleType : 0);
+  uint32_t requested =
+      (uint32_t)(GraphicsSettings.MultiSampleType > 0 ? GraphicsSettings.MultiSampleType : 0);
   uint32_t t = requested, colourLevels = 0, depthLevels = 0;
   while (t > 0 && !DevSucceeded(DevCheckDeviceMultiSampleType(ChosenAdapter(), kDevTypeHal, format,
                                                               windowed, t, &colourLevels)))
     t--;
   uint32_t colourType = t;
-  while (t > 0 && !DevSucceeded(DevCheckDeviceMultiSampleType(ChosenAdapter(), kDevTypeHal,
-                                                              kFmtD16, windowed, t, &depthLevels)))
+  while (t > 0 && !DevSucceeded(DevCheckDeviceMultiSampleType(ChosenAdapter(), kDevTypeHal, kFmtD16,
+                                                              windowed, t, &depthLevels)))
     t--;
   // The depth check may have lowered the type below the one the colour levels belong to.
   if (t > 0 && t != colourType)
@@ -170,7 +171,9 @@ void ChooseMultiSample(uint32_t format, int windowed, uint32_t* type, uint32_t* 
   if (t > 0) {
     uint32_t levels = colourLevels < depthLevels ? colourLevels : depthLevels;
     q = levels > 0 ? levels - 1 : 0;
-    uint32_t wanted = (uint32_t)(GraphicsSettings.MultiSampleQuality > 0 ? GraphicsSettings.MultiSampleQuality : 0);
+    uint32_t wanted =
+        (uint32_t)(GraphicsSettings.MultiSampleQuality > 0 ? GraphicsSettings.MultiSampleQuality
+                                                           : 0);
     if (q > wanted) q = wanted;
   }
   *type = t;
@@ -185,15 +188,15 @@ int CreateRenderingDevice() {
   bool useMode = false;
   if (FillPresentParams(&pp, &mode, &useMode) < 0) return -1;
   const GraphicsSettingsRecord& s = GraphicsSettings;
-  uint32_t extra = (s.MultithreadedDevice ? kCreateMultithreaded : 0) |
-                   (s.PreserveFpu ? kCreateFpuPreserve : 0);
+  uint32_t extra =
+      (s.MultithreadedDevice ? kCreateMultithreaded : 0) | (s.PreserveFpu ? kCreateFpuPreserve : 0);
   bool software = s.ForceSoftwareVertexProcessing != 0;
   DeviceCaps.ShaderCapableDevice = 0;
   if (!software) {
     DevCaps caps = {};
     DevGetAdapterCaps(ChosenAdapter(), kDevTypeHal, &caps);
-    DeviceCaps.ShaderCapableDevice = (caps.VertexShaderVersion & 0xFFFF) >= 0x200 &&
-                                     (caps.PixelShaderVersion & 0xFFFF) >= 0x200;
+    DeviceCaps.ShaderCapableDevice =
+        (caps.VertexShaderVersion & 0xFFFF) >= 0x200 && (caps.PixelShaderVersion & 0xFFFF) >= 0x200;
     DeviceCaps.HardwareVertexShaderVersion = caps.VertexShaderVersion;
     if (!DeviceCaps.ShaderCapableDevice) software = true;
   }
@@ -275,9 +278,12 @@ int StartProgrammableShaders() {
       LogAdd("シェーダーコードを展開するメモリ領域の確保に失敗しました\n");
     } else {
       int r = h.CreateBaseShaders();
-      if (r == -1) LogAdd("頂点シェーダーオブジェクトの作成に失敗しました\n");
-      else if (r == -2) LogAdd("ピクセルシェーダーオブジェクトの作成に失敗しました\n");
-      else if (r == 0) DeviceCaps.ShadersInUse = 1;
+      if (r == -1)
+        LogAdd("頂点シェーダーオブジェクトの作成に失敗しました\n");
+      else if (r == -2)
+        LogAdd("ピクセルシェーダーオブジェクトの作成に失敗しました\n");
+      else if (r == 0)
+        DeviceCaps.ShadersInUse = 1;
     }
   }
   LogAdd(DeviceCaps.ShadersInUse ? "プログラマブルシェーダーを使用します\n"

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "core/log.h"
+#include "file/async_loader.h"
+#include "file/main_thread_calls.h"
 #include "graphics/graphic_record.h"
 #include "graphics/graphics_settings.h"
 #include "graphics/render_state.h"
@@ -127,6 +129,11 @@ int LoadGraphicBody(GraphicLoadRequest* r) {
     LogText("右記のグラフィックファイルのロードに失敗しました：%s \n", r->fileName);
     return -1;
   }
+  if (OnAsyncWorker()) {
+    int result = CreateGraphicOnMainThread(r, im.imagePtr, im.alphaPtr);
+    ReleaseRequestImages(r, &im);
+    return result;
+  }
   int result = CreateGraphicFromImages(&r->settings, r->reuse, r->handle, im.imagePtr, im.alphaPtr);
   if (result == 0) {
     bool fromImages = !r->fileName && !r->memory;
@@ -144,6 +151,13 @@ int RunGraphicRequest(GraphicLoadRequest* r) {
     r->handle = HandleCreate(&GraphicTable, -1);
     if (r->handle < 0) return -1;
   } else if (!GraphicCheck(r->handle)) {
+    return -1;
+  }
+  // Loads from a file may run on the loading threads; memory, DIB and image sources are read
+  // here, where the caller's data is sure to be alive.
+  if (AsyncLoadSetting && !OnAsyncWorker() && r->fileName && !r->reuse) {
+    if (QueueGraphicLoad(r) == 0) return r->handle;
+    HandleDelete(&GraphicTable, r->handle);
     return -1;
   }
   if (LoadGraphicBody(r) >= 0) return r->reuse ? 0 : r->handle;

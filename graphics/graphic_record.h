@@ -76,6 +76,11 @@ int CreateGraphicFromBaseImage(BaseImage* image, BaseImage* alphaImage);
 int CreateGraphicFromDib(const DibInfo* dib, const void* bits, const DibInfo* alphaDib = nullptr,
                          const void* alphaBits = nullptr);
 int RunGraphicRequest(GraphicLoadRequest* request);
+// Asynchronous loading (file names only): queues the request for a loading thread; 0, or -1
+// (the caller deletes the handle).
+int QueueGraphicLoad(GraphicLoadRequest* request);
+// From a loading thread: creates and fills the graphic on the main thread.
+int CreateGraphicOnMainThread(GraphicLoadRequest* request, BaseImage* image, BaseImage* alpha);
 int LoadGraphicBody(GraphicLoadRequest* request);
 int CreateGraphicFromImages(const GraphicSettingsRecord* settings, int reuse, int handle,
                             BaseImage* image, BaseImage* alphaImage);

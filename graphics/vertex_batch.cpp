@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/memory.h"
+#include "file/main_thread_calls.h"
 #include "graphics/device/device_ops.h"
 #include "graphics/render_state.h"
 #include "graphics/present_link.h"
@@ -18,6 +19,8 @@ namespace {
 constexpr uint32_t kBufferBytes = 65536;
 
 int BufferIndex(int kind, int type) { return kind == 1 ? 3 : type; }
+
+int RunFlush(MainThreadCall*) { return FlushVertexBatch(0); }
 
 }  // namespace
 
@@ -86,7 +89,11 @@ void ReserveBatchRoom(int n) {
   }
 }
 
-int FlushVertexBatch(int /*fromOtherThread*/) {
+int FlushVertexBatch(int fromOtherThread) {
+  if (fromOtherThread && OnAsyncWorker()) {
+    MainThreadCall call = {RunFlush, 0, 0};
+    return CallOnMainThread(&call);
+  }
   VertexBatchRecord& b = VertexBatch;
   if (!b.buffers[0]) return 0;
   unsigned char* start = b.buffers[BufferIndex(b.kind, b.type)];

@@ -45,11 +45,12 @@ inline uint32_t LoadRgb(const uint8_t* s) {
 // left 0 where the colour key matches.
 template <int SB, bool Key>
 void RgbTo32(const ConvertPlan& p) {
+  const int width = p.width, height = p.height;
   uint32_t key = (p.keyRed << 16) | (p.keyGreen << 8) | p.keyBlue;
-  for (int y = 0; y < p.height; y++) {
+  for (int y = 0; y < height; y++) {
     const uint8_t* __restrict s = p.src + y * p.srcPitch;
     uint8_t* __restrict d = p.dst + y * p.dstPitch;
-    for (int x = 0; x < p.width; x++) {
+    for (int x = 0; x < width; x++) {
       uint32_t rgb = LoadRgb<SB>(s + x * SB) & 0xFFFFFF;
       uint32_t out = (Key && rgb == key) ? rgb : rgb | 0xFF000000u;
       memcpy(d + x * 4, &out, 4);
@@ -60,23 +61,36 @@ void RgbTo32(const ConvertPlan& p) {
 // 8-8-8 source into A8R8G8B8 with alpha from an alpha image whose red sits at bits 16..23.
 template <int SB>
 void RgbTo32WithAlphaImage(const ConvertPlan& p) {
+  const int width = p.width, height = p.height;
   int ab = p.af->bytesPerPixel;
-  for (int y = 0; y < p.height; y++) {
+  for (int y = 0; y < height; y++) {
     const uint8_t* __restrict s = p.src + y * p.srcPitch;
     const uint8_t* __restrict a = p.alpha + y * p.alphaPitch;
     uint8_t* __restrict d = p.dst + y * p.dstPitch;
-    for (int x = 0; x < p.width; x++) {
+    for (int x = 0; x < width; x++) {
       uint32_t out = (LoadRgb<SB>(s + x * SB) & 0xFFFFFF) | (uint32_t(a[x * ab + 2]) << 24);
       memcpy(d + x * 4, &out, 4);
     }
   }
 }
 
+// Four pixels at a time so the compiler can keep them in one vector register.
 void Argb32ToXrgb32(const ConvertPlan& p) {
-  for (int y = 0; y < p.height; y++) {
+  const int width = p.width, height = p.height;
+  for (int y = 0; y < height; y++) {
     const uint8_t* __restrict s = p.src + y * p.srcPitch;
     uint8_t* __restrict d = p.dst + y * p.dstPitch;
-    for (int x = 0; x < p.width; x++) {
+    int x = 0;
+    for (; x + 4 <= width; x += 4) {
+      uint32_t v[4];
+      memcpy(v, s + x * 4, 16);
+      v[0] |= 0xFF000000u;
+      v[1] |= 0xFF000000u;
+      v[2] |= 0xFF000000u;
+      v[3] |= 0xFF000000u;
+      memcpy(d + x * 4, v, 16);
+    }
+    for (; x < width; x++) {
       uint32_t v;
       memcpy(&v, s + x * 4, 4);
       v |= 0xFF000000u;
@@ -87,10 +101,23 @@ void Argb32ToXrgb32(const ConvertPlan& p) {
 
 template <int SB, bool X555>
 void RgbTo16(const ConvertPlan& p) {
-  for (int y = 0; y < p.height; y++) {
+  const int width = p.width, height = p.height;
+  for (int y = 0; y < height; y++) {
     const uint8_t* __restrict s = p.src + y * p.srcPitch;
     uint8_t* __restrict d = p.dst + y * p.dstPitch;
-    for (int x = 0; x < p.width; x++) {
+    int x = 0;
+    if (SB == 4) {
+      for (; x + 4 <= width; x += 4) {  // four at a time, as in Argb32ToXrgb32
+        uint32_t v[4];
+        uint16_t o[4];
+        memcpy(v, s + x * 4, 16);
+        for (int k = 0; k < 4; k++)
+          o[k] = X555 ? uint16_t(((v[k] >> 9) & 0x7C00) | ((v[k] >> 6) & 0x03E0) | ((v[k] >> 3) & 0x1F) | 0x8000)
+                      : uint16_t(((v[k] >> 8) & 0xF800) | ((v[k] >> 5) & 0x07E0) | ((v[k] >> 3) & 0x1F));
+        memcpy(d + x * 2, o, 8);
+      }
+    }
+    for (; x < width; x++) {
       uint32_t v = LoadRgb<SB>(s + x * SB);
       uint16_t out = X555 ? uint16_t(((v >> 9) & 0x7C00) | ((v >> 6) & 0x03E0) | ((v >> 3) & 0x1F) | 0x8000)
                           : uint16_t(((v >> 8) & 0xF800) | ((v >> 5) & 0x07E0) | ((v >> 3) & 0x1F));
@@ -108,23 +135,24 @@ inline uint32_t ImageAlpha(const ConvertPlan& p, const uint8_t* a) {
 
 template <int DB>
 void PaletteSource(const ConvertPlan& p) {
+  const int width = p.width, height = p.height;
   uint32_t lut[256];
   for (int i = 0; i < 256; i++) lut[i] = ConvertOnePixel(p, PaletteEntryValue(p.sf, i), 0);
   const ColorFormat* df = p.df;
-  for (int y = 0; y < p.height; y++) {
+  for (int y = 0; y < height; y++) {
     const uint8_t* s = p.src + y * p.srcPitch;
     uint8_t* d = p.dst + y * p.dstPitch;
     if (p.alpha && !p.alphaFromRed) {
       const uint8_t* a = p.alpha + y * p.alphaPitch;
       int ab = p.af->bytesPerPixel;
-      for (int x = 0; x < p.width; x++) {
+      for (int x = 0; x < width; x++) {
         uint32_t alpha = (uint64_t(ImageAlpha(p, a + x * ab)) << df->alphaShift) & df->alphaFieldMask;
         StorePixel(d + x * DB, DB, lut[s[x]] | alpha);
       }
     } else if (DB == 4) {
-      for (int x = 0; x < p.width; x++) memcpy(d + x * 4, &lut[s[x]], 4);
+      for (int x = 0; x < width; x++) memcpy(d + x * 4, &lut[s[x]], 4);
     } else {
-      for (int x = 0; x < p.width; x++) StorePixel(d + x * DB, DB, lut[s[x]]);
+      for (int x = 0; x < width; x++) StorePixel(d + x * DB, DB, lut[s[x]]);
     }
   }
 }
@@ -185,6 +213,7 @@ void BuildTables(const ConvertPlan& p, ChannelTables* t) {
 
 template <int SB, int DB>
 void TableConvert(const ConvertPlan& p, const ChannelTables& t) {
+  const int width = p.width, height = p.height;
   const ColorFormat* sf = p.sf;
   const ColorFormat* df = p.df;
   const int rs = sf->redShift, gs = sf->greenShift, bs = sf->blueShift, as = sf->alphaShift;
@@ -196,11 +225,11 @@ void TableConvert(const ConvertPlan& p, const ChannelTables& t) {
                 << df->alphaShift) & df->alphaFieldMask);
   const bool fromRed = p.alphaFromRed;
   const AlphaSourceKind kind = p.alphaKind;
-  for (int y = 0; y < p.height; y++) {
+  for (int y = 0; y < height; y++) {
     const uint8_t* s = p.src + y * p.srcPitch;
     uint8_t* d = p.dst + y * p.dstPitch;
     const uint8_t* a = p.alpha ? p.alpha + y * p.alphaPitch : nullptr;
-    for (int x = 0; x < p.width; x++) {
+    for (int x = 0; x < width; x++) {
       uint32_t v = LoadPixel(s + x * SB, SB);
       uint32_t r = (v >> rs) & rm, g = (v >> gs) & gm, b = (v >> bs) & bm;
       uint32_t out = t.red[r] | t.green[g] | t.blue[b] | t.constant;
@@ -243,12 +272,13 @@ bool TableUsable(const ConvertPlan& p) {
 }
 
 void ExactConvert(const ConvertPlan& p) {
+  const int width = p.width, height = p.height;
   int sb = p.sf->bytesPerPixel, db = p.df->bytesPerPixel;
-  for (int y = 0; y < p.height; y++) {
+  for (int y = 0; y < height; y++) {
     const uint8_t* s = p.src + y * p.srcPitch;
     uint8_t* d = p.dst + y * p.dstPitch;
     const uint8_t* a = p.alpha ? p.alpha + y * p.alphaPitch : nullptr;
-    for (int x = 0; x < p.width; x++) {
+    for (int x = 0; x < width; x++) {
       uint32_t alpha = a ? ImageAlpha(p, a + x * p.af->bytesPerPixel) : 0;
       StorePixel(d + x * db, db, ConvertOnePixel(p, LoadPixel(s + x * sb, sb), alpha));
     }

@@ -3,6 +3,9 @@
 
 namespace LmLib {
 
+// The screen: size, colour bits and refresh rate; before InitLibrary it sets the start-up mode.
+int SetScreenMode(int width, int height, int colourBits, int refreshRate);
+
 // Start-up and shut-down.
 int InitLibrary();
 int EndLibrary();

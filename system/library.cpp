@@ -8,6 +8,11 @@
 #include "core/log.h"
 #include "core/memory.h"
 #include "file/stream.h"
+#include "graphics/device_start.h"
+#include "graphics/graphics_settings.h"
+#include "graphics/screen_mode.h"
+#include "image/memimg.h"
+#include "input/input.h"
 #include "system/clock.h"
 #include "system/com.h"
 #include "system/library_lock.h"
@@ -75,6 +80,31 @@ void ForceForeground(HWND window) {
   SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOREDRAW);
 }
 
+// A full-screen size that no display mode offers starts in window mode, except 320 x 240 on
+// hardware, which runs full-screen at 640 x 480 with the emulation.
+void CheckFullScreenSize() {
+  if (WindowModeFlag) return;
+  int width = 640, height = 480;
+  GetLogicalScreenSize(&width, &height);
+  bool offered = false;
+  for (int i = 0, n = DisplayModeCount(); i < n && !offered; ++i) {
+    DisplayModeEntry mode = DisplayModeAt(i);
+    offered = mode.Width == width && mode.Height == height;
+  }
+  bool emulated = width == 320 && height == 240 && !GraphicsSettings.SoftwareRendering;
+  if (!offered && !emulated) ChangeWindowMode(TRUE);
+  if (GraphicsSettings.ScreenWidth == 320 && GraphicsSettings.ScreenHeight == 240 && !WindowModeFlag) {
+    GraphicsSettings.Requested320x240 = 1;
+    SetScreenSize(640, 480);
+  }
+}
+
+int StartGraphicsStage() {
+  if (NoGraphicsMode) return 0;
+  SoftImageTableStart();
+  return InitializeGraphics() < 0 ? -1 : 0;
+}
+
 int FailStartup() {
   ShutDownSequence();
   LibraryStarting = 0;
@@ -86,14 +116,19 @@ int FailStartup() {
 int InitLibraryBody() {
   if (LibraryInitialised) return 0;
   LibraryStarting = 1;
+  // A quit left over from an earlier run would end this one's message loop at once.
+  QuitRequested = 0;
+  DrawingStopped = 0;
   LoadPlatformApis();
+  CheckFullScreenSize();
   SetStreamFunctions(nullptr);
   SaveCurrentDirectory();
   LogLocalTime = LocalTimeForLog;
   LogStart();
 
-  if (!WindowlessMode && WindowModeFlag && DesktopColourBits() == 24) {
+  if (!WindowlessMode && ((WindowModeFlag && DesktopColourBits() == 24) || GetScreenColourBits() == 24)) {
     LogAdd("ＬＭライブラリは２４ビットカラーモードに対応していません\n");
+    LibraryStarting = 0;
     return -1;
   }
 
@@ -102,9 +137,12 @@ int InitLibraryBody() {
   WriteSystemReport();
   StartCom();
   if (StartMainWindow() == -1) return FailStartup();
+  if (!LateInputStartup && StartInput() == -1) return FailStartup();
+  if (StartGraphicsStage() == -1) return FailStartup();
 
   LibraryInitialised = 1;
   if (!WindowModeFlag && !WindowlessMode && WindowState.MainWindow) ForceForeground(WindowState.MainWindow);
+  if (WindowState.SizeChangedWhileStarting) WindowSizeSet = 0;
   LibraryStarting = 0;
   return 0;
 }
@@ -118,6 +156,9 @@ int EndLibraryBody() {
 // also undoes a start-up that failed half way.
 int ShutDownSequence() {
   LibraryEnding = 1;
+  TerminateGraphics();
+  SoftImageTableEnd();
+  EndInput();
   CloseMainWindow();
   EndCom();
   LibraryInitialised = 0;
@@ -138,6 +179,7 @@ int ShutDownSequence() {
     }
   }
   if (SavedCurrentDirectory[0]) StreamChangeDirectory(SavedCurrentDirectory);
+  FreeDisplayModeList();
   DumpAllocations();
   ReleasePlatformApis();
   return 0;

@@ -8,7 +8,7 @@
 #include "fuzz/file/walk.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > (1u << 20)) return 0;
+  if (size == 0 || size > (1u << 20)) return 0;
   std::vector<uint8_t> image(data, data + size);
   LmLib::ArchiveContext context;
   LmLib::ArchiveInitContext(&context);

@@ -9,9 +9,7 @@ namespace LmLib {
 inline DevModule* DevLoadLibrary(const char* name) {
   return ActiveDeviceBackend->LoadLibraryA(name);
 }
-inline int DevFreeLibrary(DevModule* module) {
-  return ActiveDeviceBackend->FreeLibrary(module);
-}
+inline int DevFreeLibrary(DevModule* module) { return ActiveDeviceBackend->FreeLibrary(module); }
 inline void* DevGetProcAddress(DevModule* module, const char* name) {
   return ActiveDeviceBackend->GetProcAddress(module, name);
 }
@@ -30,19 +28,14 @@ inline int32_t DevChangeDisplaySettings(const DevDisplaySettings* mode, uint32_t
 inline int DevEnumDisplaySettings(uint32_t index, DevDisplaySettings* out) {
   return ActiveDeviceBackend->EnumDisplaySettingsA(index, out);
 }
-inline void DevSleep(uint32_t milliseconds) {
-  ActiveDeviceBackend->Sleep(milliseconds);
-}
-inline int64_t DevMicroseconds() {
-  return ActiveDeviceBackend->Microseconds();
-}
-inline int DevHasDwmEnableComposition() {
-  return ActiveDeviceBackend->HasDwmEnableComposition();
-}
+inline void DevSleep(uint32_t milliseconds) { ActiveDeviceBackend->Sleep(milliseconds); }
+inline int64_t DevMicroseconds() { return ActiveDeviceBackend->Microseconds(); }
+inline int DevHasDwmEnableComposition() { return ActiveDeviceBackend->HasDwmEnableComposition(); }
 inline DevResult DevDwmEnableComposition(uint32_t enable) {
   return ActiveDeviceBackend->DwmEnableComposition(enable);
 }
-inline DevResult DevGetAdapterIdentifier(uint32_t adapter, uint32_t flags, DevAdapterIdentifier* out) {
+inline DevResult DevGetAdapterIdentifier(uint32_t adapter, uint32_t flags,
+                                         DevAdapterIdentifier* out) {
   return ActiveDeviceBackend->GetAdapterIdentifier(DeviceState.Direct3D, adapter, flags, out);
 }
 inline uint32_t DevGetAdapterModeCount(uint32_t adapter, DevFormat format) {
@@ -51,23 +44,37 @@ inline uint32_t DevGetAdapterModeCount(uint32_t adapter, DevFormat format) {
 inline DevResult DevGetAdapterDisplayMode(uint32_t adapter, DevDisplayMode* out) {
   return ActiveDeviceBackend->GetAdapterDisplayMode(DeviceState.Direct3D, adapter, out);
 }
-inline DevResult DevCheckDeviceFormat(uint32_t adapter, uint32_t deviceType, DevFormat adapterFormat, uint32_t usage, uint32_t resourceType, DevFormat checkFormat) {
-  return ActiveDeviceBackend->CheckDeviceFormat(DeviceState.Direct3D, adapter, deviceType, adapterFormat, usage, resourceType, checkFormat);
+inline DevResult DevCheckDeviceFormat(uint32_t adapter, uint32_t deviceType,
+                                      DevFormat adapterFormat, uint32_t usage,
+                                      uint32_t resourceType, DevFormat checkFormat) {
+  return ActiveDeviceBackend->CheckDeviceFormat(DeviceState.Direct3D, adapter, deviceType,
+                                                adapterFormat, usage, resourceType, checkFormat);
 }
-inline DevResult DevCheckDeviceMultiSampleType(uint32_t adapter, uint32_t deviceType, DevFormat format, int32_t windowed, uint32_t type, uint32_t* qualityLevels) {
-  return ActiveDeviceBackend->CheckDeviceMultiSampleType(DeviceState.Direct3D, adapter, deviceType, format, windowed, type, qualityLevels);
+inline DevResult DevCheckDeviceMultiSampleType(uint32_t adapter, uint32_t deviceType,
+                                               DevFormat format, int32_t windowed, uint32_t type,
+                                               uint32_t* qualityLevels) {
+  return ActiveDeviceBackend->CheckDeviceMultiSampleType(DeviceState.Direct3D, adapter, deviceType,
+                                                         format, windowed, type, qualityLevels);
 }
-inline DevResult DevCheckDepthStencilMatch(uint32_t adapter, uint32_t deviceType, DevFormat adapterFormat, DevFormat targetFormat, DevFormat depthFormat) {
-  return ActiveDeviceBackend->CheckDepthStencilMatch(DeviceState.Direct3D, adapter, deviceType, adapterFormat, targetFormat, depthFormat);
+inline DevResult DevCheckDepthStencilMatch(uint32_t adapter, uint32_t deviceType,
+                                           DevFormat adapterFormat, DevFormat targetFormat,
+                                           DevFormat depthFormat) {
+  return ActiveDeviceBackend->CheckDepthStencilMatch(DeviceState.Direct3D, adapter, deviceType,
+                                                     adapterFormat, targetFormat, depthFormat);
 }
 inline DevResult DevGetAdapterCaps(uint32_t adapter, uint32_t deviceType, DevCaps* out) {
   return ActiveDeviceBackend->GetAdapterCaps(DeviceState.Direct3D, adapter, deviceType, out);
 }
-inline DevResult DevCreateDevice(uint32_t adapter, uint32_t deviceType, void* focusWindow, uint32_t behaviour, DevPresentParams* params, DevDevice** out) {
-  return ActiveDeviceBackend->CreateDevice(DeviceState.Direct3D, adapter, deviceType, focusWindow, behaviour, params, out);
+inline DevResult DevCreateDevice(uint32_t adapter, uint32_t deviceType, void* focusWindow,
+                                 uint32_t behaviour, DevPresentParams* params, DevDevice** out) {
+  return ActiveDeviceBackend->CreateDevice(DeviceState.Direct3D, adapter, deviceType, focusWindow,
+                                           behaviour, params, out);
 }
-inline DevResult DevCreateDeviceEx(uint32_t adapter, uint32_t deviceType, void* focusWindow, uint32_t behaviour, DevPresentParams* params, DevDisplayModeEx* mode, DevDevice** out) {
-  return ActiveDeviceBackend->CreateDeviceEx(DeviceState.Direct3DEx, adapter, deviceType, focusWindow, behaviour, params, mode, out);
+inline DevResult DevCreateDeviceEx(uint32_t adapter, uint32_t deviceType, void* focusWindow,
+                                   uint32_t behaviour, DevPresentParams* params,
+                                   DevDisplayModeEx* mode, DevDevice** out) {
+  return ActiveDeviceBackend->CreateDeviceEx(DeviceState.Direct3DEx, adapter, deviceType,
+                                             focusWindow, behaviour, params, mode, out);
 }
 inline DevResult DevTestCooperativeLevel() {
   return ActiveDeviceBackend->TestCooperativeLevel(DeviceState.Device);
@@ -75,10 +82,12 @@ inline DevResult DevTestCooperativeLevel() {
 inline DevResult DevGetDeviceCaps(DevCaps* out) {
   return ActiveDeviceBackend->GetDeviceCaps(DeviceState.Device, out);
 }
-inline DevResult DevPresent(const DevRect* source, const DevRect* dest, void* window, const void* dirtyRegion) {
+inline DevResult DevPresent(const DevRect* source, const DevRect* dest, void* window,
+                            const void* dirtyRegion) {
   return ActiveDeviceBackend->Present(DeviceState.Device, source, dest, window, dirtyRegion);
 }
-inline DevResult DevGetBackBuffer(uint32_t swapChain, uint32_t index, uint32_t type, DevSurface** out) {
+inline DevResult DevGetBackBuffer(uint32_t swapChain, uint32_t index, uint32_t type,
+                                  DevSurface** out) {
   return ActiveDeviceBackend->GetBackBuffer(DeviceState.Device, swapChain, index, type, out);
 }
 inline DevResult DevGetSwapChain(uint32_t index, DevSwapChain** out) {
@@ -87,26 +96,42 @@ inline DevResult DevGetSwapChain(uint32_t index, DevSwapChain** out) {
 inline DevResult DevSetDialogBoxMode(int32_t enable) {
   return ActiveDeviceBackend->SetDialogBoxMode(DeviceState.Device, enable);
 }
-inline DevResult DevCreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, DevFormat format, uint32_t pool, DevTexture** out) {
-  return ActiveDeviceBackend->CreateTexture(DeviceState.Device, width, height, levels, usage, format, pool, out);
+inline DevResult DevCreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                                  DevFormat format, uint32_t pool, DevTexture** out) {
+  return ActiveDeviceBackend->CreateTexture(DeviceState.Device, width, height, levels, usage,
+                                            format, pool, out);
 }
-inline DevResult DevCreateVolumeTexture(uint32_t width, uint32_t height, uint32_t depth, uint32_t levels, uint32_t usage, DevFormat format, uint32_t pool, DevVolumeTexture** out) {
-  return ActiveDeviceBackend->CreateVolumeTexture(DeviceState.Device, width, height, depth, levels, usage, format, pool, out);
+inline DevResult DevCreateVolumeTexture(uint32_t width, uint32_t height, uint32_t depth,
+                                        uint32_t levels, uint32_t usage, DevFormat format,
+                                        uint32_t pool, DevVolumeTexture** out) {
+  return ActiveDeviceBackend->CreateVolumeTexture(DeviceState.Device, width, height, depth, levels,
+                                                  usage, format, pool, out);
 }
-inline DevResult DevCreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, uint32_t pool, DevVertexBuffer** out) {
+inline DevResult DevCreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, uint32_t pool,
+                                       DevVertexBuffer** out) {
   return ActiveDeviceBackend->CreateVertexBuffer(DeviceState.Device, length, usage, fvf, pool, out);
 }
-inline DevResult DevCreateIndexBuffer(uint32_t length, uint32_t usage, DevFormat format, uint32_t pool, DevIndexBuffer** out) {
-  return ActiveDeviceBackend->CreateIndexBuffer(DeviceState.Device, length, usage, format, pool, out);
+inline DevResult DevCreateIndexBuffer(uint32_t length, uint32_t usage, DevFormat format,
+                                      uint32_t pool, DevIndexBuffer** out) {
+  return ActiveDeviceBackend->CreateIndexBuffer(DeviceState.Device, length, usage, format, pool,
+                                                out);
 }
-inline DevResult DevCreateRenderTarget(uint32_t width, uint32_t height, DevFormat format, uint32_t multiSample, uint32_t quality, int32_t lockable, DevSurface** out) {
-  return ActiveDeviceBackend->CreateRenderTarget(DeviceState.Device, width, height, format, multiSample, quality, lockable, out);
+inline DevResult DevCreateRenderTarget(uint32_t width, uint32_t height, DevFormat format,
+                                       uint32_t multiSample, uint32_t quality, int32_t lockable,
+                                       DevSurface** out) {
+  return ActiveDeviceBackend->CreateRenderTarget(DeviceState.Device, width, height, format,
+                                                 multiSample, quality, lockable, out);
 }
-inline DevResult DevCreateDepthStencilSurface(uint32_t width, uint32_t height, DevFormat format, uint32_t multiSample, uint32_t quality, int32_t discard, DevSurface** out) {
-  return ActiveDeviceBackend->CreateDepthStencilSurface(DeviceState.Device, width, height, format, multiSample, quality, discard, out);
+inline DevResult DevCreateDepthStencilSurface(uint32_t width, uint32_t height, DevFormat format,
+                                              uint32_t multiSample, uint32_t quality,
+                                              int32_t discard, DevSurface** out) {
+  return ActiveDeviceBackend->CreateDepthStencilSurface(DeviceState.Device, width, height, format,
+                                                        multiSample, quality, discard, out);
 }
-inline DevResult DevUpdateSurface(DevSurface* source, const DevRect* sourceRect, DevSurface* dest, const int32_t* destPoint) {
-  return ActiveDeviceBackend->UpdateSurface(DeviceState.Device, source, sourceRect, dest, destPoint);
+inline DevResult DevUpdateSurface(DevSurface* source, const DevRect* sourceRect, DevSurface* dest,
+                                  const int32_t* destPoint) {
+  return ActiveDeviceBackend->UpdateSurface(DeviceState.Device, source, sourceRect, dest,
+                                            destPoint);
 }
 inline DevResult DevUpdateTexture(void* sourceTexture, void* destTexture) {
   return ActiveDeviceBackend->UpdateTexture(DeviceState.Device, sourceTexture, destTexture);
@@ -114,14 +139,18 @@ inline DevResult DevUpdateTexture(void* sourceTexture, void* destTexture) {
 inline DevResult DevGetRenderTargetData(DevSurface* target, DevSurface* dest) {
   return ActiveDeviceBackend->GetRenderTargetData(DeviceState.Device, target, dest);
 }
-inline DevResult DevStretchRect(DevSurface* source, const DevRect* sourceRect, DevSurface* dest, const DevRect* destRect, uint32_t filter) {
-  return ActiveDeviceBackend->StretchRect(DeviceState.Device, source, sourceRect, dest, destRect, filter);
+inline DevResult DevStretchRect(DevSurface* source, const DevRect* sourceRect, DevSurface* dest,
+                                const DevRect* destRect, uint32_t filter) {
+  return ActiveDeviceBackend->StretchRect(DeviceState.Device, source, sourceRect, dest, destRect,
+                                          filter);
 }
 inline DevResult DevColorFill(DevSurface* surface, const DevRect* rect, uint32_t color) {
   return ActiveDeviceBackend->ColorFill(DeviceState.Device, surface, rect, color);
 }
-inline DevResult DevCreateOffscreenPlainSurface(uint32_t width, uint32_t height, DevFormat format, uint32_t pool, DevSurface** out) {
-  return ActiveDeviceBackend->CreateOffscreenPlainSurface(DeviceState.Device, width, height, format, pool, out);
+inline DevResult DevCreateOffscreenPlainSurface(uint32_t width, uint32_t height, DevFormat format,
+                                                uint32_t pool, DevSurface** out) {
+  return ActiveDeviceBackend->CreateOffscreenPlainSurface(DeviceState.Device, width, height, format,
+                                                          pool, out);
 }
 inline DevResult DevSetRenderTarget(uint32_t index, DevSurface* surface) {
   return ActiveDeviceBackend->SetRenderTarget(DeviceState.Device, index, surface);
@@ -132,13 +161,10 @@ inline DevResult DevSetDepthStencilSurface(DevSurface* surface) {
 inline DevResult DevGetDepthStencilSurface(DevSurface** out) {
   return ActiveDeviceBackend->GetDepthStencilSurface(DeviceState.Device, out);
 }
-inline DevResult DevBeginScene() {
-  return ActiveDeviceBackend->BeginScene(DeviceState.Device);
-}
-inline DevResult DevEndScene() {
-  return ActiveDeviceBackend->EndScene(DeviceState.Device);
-}
-inline DevResult DevClear(uint32_t count, const DevRect* rects, uint32_t flags, uint32_t color, float z, uint32_t stencil) {
+inline DevResult DevBeginScene() { return ActiveDeviceBackend->BeginScene(DeviceState.Device); }
+inline DevResult DevEndScene() { return ActiveDeviceBackend->EndScene(DeviceState.Device); }
+inline DevResult DevClear(uint32_t count, const DevRect* rects, uint32_t flags, uint32_t color,
+                          float z, uint32_t stencil) {
   return ActiveDeviceBackend->Clear(DeviceState.Device, count, rects, flags, color, z, stencil);
 }
 inline DevResult DevSetTransform(uint32_t state, const DevMatrix* matrix) {
@@ -174,11 +200,17 @@ inline DevResult DevSetSamplerState(uint32_t sampler, uint32_t type, uint32_t va
 inline DevResult DevSetScissorRect(const DevRect* rect) {
   return ActiveDeviceBackend->SetScissorRect(DeviceState.Device, rect);
 }
-inline DevResult DevDrawPrimitiveUP(uint32_t type, uint32_t count, const void* data, uint32_t stride) {
+inline DevResult DevDrawPrimitiveUP(uint32_t type, uint32_t count, const void* data,
+                                    uint32_t stride) {
   return ActiveDeviceBackend->DrawPrimitiveUP(DeviceState.Device, type, count, data, stride);
 }
-inline DevResult DevDrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, uint32_t vertexCount, uint32_t primitiveCount, const void* indexData, DevFormat indexFormat, const void* vertexData, uint32_t stride) {
-  return ActiveDeviceBackend->DrawIndexedPrimitiveUP(DeviceState.Device, type, minIndex, vertexCount, primitiveCount, indexData, indexFormat, vertexData, stride);
+inline DevResult DevDrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, uint32_t vertexCount,
+                                           uint32_t primitiveCount, const void* indexData,
+                                           DevFormat indexFormat, const void* vertexData,
+                                           uint32_t stride) {
+  return ActiveDeviceBackend->DrawIndexedPrimitiveUP(DeviceState.Device, type, minIndex,
+                                                     vertexCount, primitiveCount, indexData,
+                                                     indexFormat, vertexData, stride);
 }
 inline DevResult DevCreateVertexDeclaration(const DevVertexElement* elements, DevVertexDecl** out) {
   return ActiveDeviceBackend->CreateVertexDeclaration(DeviceState.Device, elements, out);
@@ -222,13 +254,16 @@ inline DevResult DevSetPixelShaderConstantB(uint32_t start, const int32_t* data,
 inline DevResult DevSetMaximumFrameLatency(uint32_t frames) {
   return ActiveDeviceBackend->SetMaximumFrameLatency(DeviceState.DeviceEx, frames);
 }
-inline DevResult DevSwapChainPresent(const DevRect* source, const DevRect* dest, void* window, const void* dirtyRegion, uint32_t flags) {
-  return ActiveDeviceBackend->SwapChainPresent(DeviceState.SwapChain, source, dest, window, dirtyRegion, flags);
+inline DevResult DevSwapChainPresent(const DevRect* source, const DevRect* dest, void* window,
+                                     const void* dirtyRegion, uint32_t flags) {
+  return ActiveDeviceBackend->SwapChainPresent(DeviceState.SwapChain, source, dest, window,
+                                               dirtyRegion, flags);
 }
 inline DevResult DevGetSurfaceLevel(DevTexture* texture, uint32_t level, DevSurface** out) {
   return ActiveDeviceBackend->GetSurfaceLevel(texture, level, out);
 }
-inline DevResult DevTextureLockRect(DevTexture* texture, uint32_t level, DevLockedRect* out, const DevRect* rect, uint32_t flags) {
+inline DevResult DevTextureLockRect(DevTexture* texture, uint32_t level, DevLockedRect* out,
+                                    const DevRect* rect, uint32_t flags) {
   return ActiveDeviceBackend->TextureLockRect(texture, level, out, rect, flags);
 }
 inline DevResult DevTextureUnlockRect(DevTexture* texture, uint32_t level) {
@@ -237,27 +272,28 @@ inline DevResult DevTextureUnlockRect(DevTexture* texture, uint32_t level) {
 inline DevResult DevSurfaceGetDesc(DevSurface* surface, DevSurfaceDesc* out) {
   return ActiveDeviceBackend->SurfaceGetDesc(surface, out);
 }
-inline DevResult DevSurfaceLockRect(DevSurface* surface, DevLockedRect* out, const DevRect* rect, uint32_t flags) {
+inline DevResult DevSurfaceLockRect(DevSurface* surface, DevLockedRect* out, const DevRect* rect,
+                                    uint32_t flags) {
   return ActiveDeviceBackend->SurfaceLockRect(surface, out, rect, flags);
 }
 inline DevResult DevSurfaceUnlockRect(DevSurface* surface) {
   return ActiveDeviceBackend->SurfaceUnlockRect(surface);
 }
-inline DevResult DevVertexBufferLock(DevVertexBuffer* buffer, uint32_t offset, uint32_t size, void** data, uint32_t flags) {
+inline DevResult DevVertexBufferLock(DevVertexBuffer* buffer, uint32_t offset, uint32_t size,
+                                     void** data, uint32_t flags) {
   return ActiveDeviceBackend->VertexBufferLock(buffer, offset, size, data, flags);
 }
 inline DevResult DevVertexBufferUnlock(DevVertexBuffer* buffer) {
   return ActiveDeviceBackend->VertexBufferUnlock(buffer);
 }
-inline DevResult DevVolumeLockBox(DevVolumeTexture* texture, uint32_t level, DevLockedBox* out, const DevBox* box, uint32_t flags) {
+inline DevResult DevVolumeLockBox(DevVolumeTexture* texture, uint32_t level, DevLockedBox* out,
+                                  const DevBox* box, uint32_t flags) {
   return ActiveDeviceBackend->VolumeLockBox(texture, level, out, box, flags);
 }
 inline DevResult DevVolumeUnlockBox(DevVolumeTexture* texture, uint32_t level) {
   return ActiveDeviceBackend->VolumeUnlockBox(texture, level);
 }
-inline uint32_t DevRelease(void* object) {
-  return ActiveDeviceBackend->Release(object);
-}
+inline uint32_t DevRelease(void* object) { return ActiveDeviceBackend->Release(object); }
 inline DevResult DevDirectDrawInitialize() {
   return ActiveDeviceBackend->DirectDrawInitialize(DeviceState.DirectDraw);
 }

@@ -110,7 +110,8 @@ bool Offered(const DevDisplaySettings* m) {
 }
 int32_t SChangeDisplaySettingsA(const DevDisplaySettings* m, uint32_t flags) {
   bool failed = Call(kCallChangeDisplaySettingsA, m ? m->PelsWidth : 0, m ? m->PelsHeight : 0,
-                     m ? m->BitsPerPel : 0, m ? (m->Fields & kDmDisplayFrequency ? m->DisplayFrequency : 0) : 0);
+                     m ? m->BitsPerPel : 0,
+                     m ? (m->Fields & kDmDisplayFrequency ? m->DisplayFrequency : 0) : 0);
   if (failed || S.RefuseAllDisplayChanges) return kDispChangeFailed;
   if (!m) return kDispChangeSuccessful;
   if (!Offered(m)) return kDispChangeFailed;
@@ -160,12 +161,11 @@ DevResult SCheckDeviceFormat(DevDirect3D* d, uint32_t adapter, uint32_t type, De
   if (Call(kCallCheckDeviceFormat, usage, rtype, f, af) || !SimCast(d, kSimDirect3D))
     return kDevErrNotAvailable;
   bool ok = (usage & kUsageRenderTarget) ? Listed(S.TargetFormats, S.TargetFormatCount, f)
-                                          : Listed(S.TextureFormats, S.TextureFormatCount, f);
+                                         : Listed(S.TextureFormats, S.TextureFormatCount, f);
   return ok ? kDevOk : kDevErrNotAvailable;
 }
-DevResult SCheckDeviceMultiSampleType(DevDirect3D* d, uint32_t adapter, uint32_t type,
-                                      DevFormat f, int32_t windowed, uint32_t ms,
-                                      uint32_t* quality) {
+DevResult SCheckDeviceMultiSampleType(DevDirect3D* d, uint32_t adapter, uint32_t type, DevFormat f,
+                                      int32_t windowed, uint32_t ms, uint32_t* quality) {
   if (quality) *quality = 0;
   if (Call(kCallCheckDeviceMultiSampleType, f, windowed, ms) || !SimCast(d, kSimDirect3D))
     return kDevErrNotAvailable;
@@ -197,8 +197,8 @@ DevResult MakeDevice(SimObject* d3d, uint32_t behaviour, DevPresentParams* pp, i
   dev->width = pp->BackBufferWidth;
   dev->height = pp->BackBufferHeight;
   dev->format = pp->BackBufferFormat;
-  dev->backBuffer = NewSurface(dev->width, dev->height, dev->format, kUsageRenderTarget,
-                               kPoolDefault);
+  dev->backBuffer =
+      NewSurface(dev->width, dev->height, dev->format, kUsageRenderTarget, kPoolDefault);
   dev->swapChain = SimNewObject(kSimSwapChain);
   if (dev->swapChain) dev->swapChain->owner = dev;
   if (!dev->backBuffer || !dev->swapChain) {
@@ -269,9 +269,10 @@ DevResult SGetSwapChain(DevDevice* d, uint32_t index, DevSwapChain** out) {
   SimAddRef(o->swapChain);
   return Give(o->swapChain, out);
 }
-DevResult SSetDialogBoxMode(DevDevice* d, int32_t on) { SIM_DEVICE_CALL(kCallSetDialogBoxMode, (uint32_t)on) }
-DevResult SCreateTexture(DevDevice* d, uint32_t w, uint32_t h, uint32_t levels, uint32_t usage,
-                         DevFormat f, uint32_t pool, DevTexture** out) {
+DevResult SSetDialogBoxMode(DevDevice* d, int32_t on){
+    SIM_DEVICE_CALL(kCallSetDialogBoxMode, (uint32_t)on)} DevResult
+    SCreateTexture(DevDevice* d, uint32_t w, uint32_t h, uint32_t levels, uint32_t usage,
+                   DevFormat f, uint32_t pool, DevTexture** out) {
   *out = nullptr;
   if (Call(kCallCreateTexture, w, h, f, levels) || !DevOf(d) || !w || !h)
     return kDevErrOutOfVideoMemory;
@@ -335,8 +336,8 @@ DevResult SCreateRenderTarget(DevDevice* d, uint32_t w, uint32_t h, DevFormat f,
   if (o) o->multiSample = ms, o->quality = q;
   return Give(o, out);
 }
-DevResult SCreateDepthStencilSurface(DevDevice* d, uint32_t w, uint32_t h, DevFormat f,
-                                     uint32_t ms, uint32_t q, int32_t discard, DevSurface** out) {
+DevResult SCreateDepthStencilSurface(DevDevice* d, uint32_t w, uint32_t h, DevFormat f, uint32_t ms,
+                                     uint32_t q, int32_t discard, DevSurface** out) {
   *out = nullptr;
   if (Call(kCallCreateDepthStencilSurface, w, h, f, ms) || !DevOf(d))
     return kDevErrOutOfVideoMemory;
@@ -344,9 +345,8 @@ DevResult SCreateDepthStencilSurface(DevDevice* d, uint32_t w, uint32_t h, DevFo
   if (o) o->multiSample = ms, o->quality = q;
   return Give(o, out);
 }
-DevResult SUpdateSurface(DevDevice* d, DevSurface*, const DevRect*, DevSurface*, const int32_t*) {
-  SIM_DEVICE_CALL(kCallUpdateSurface)
-}
+DevResult SUpdateSurface(DevDevice* d, DevSurface*, const DevRect*, DevSurface*,
+                         const int32_t*){SIM_DEVICE_CALL(kCallUpdateSurface)}
 // Copies the levels the source has written, so uploads through staging textures can be read
 // back from the destination like the real device's.
 DevResult SUpdateTexture(DevDevice* d, void* source, void* dest) {
@@ -360,77 +360,64 @@ DevResult SUpdateTexture(DevDevice* d, void* source, void* dest) {
       memcpy(t->pixels[level], s->pixels[level], (size_t)t->slicePitch[level]);
   return kDevOk;
 }
-DevResult SGetRenderTargetData(DevDevice* d, DevSurface*, DevSurface*) {
-  SIM_DEVICE_CALL(kCallGetRenderTargetData)
-}
-DevResult SStretchRect(DevDevice* d, DevSurface*, const DevRect*, DevSurface*, const DevRect*,
-                       uint32_t filter) {
-  SIM_DEVICE_CALL(kCallStretchRect, filter)
-}
-DevResult SColorFill(DevDevice* d, DevSurface*, const DevRect*, uint32_t color) {
-  SIM_DEVICE_CALL(kCallColorFill, color)
-}
-DevResult SCreateOffscreenPlainSurface(DevDevice* d, uint32_t w, uint32_t h, DevFormat f,
-                                       uint32_t pool, DevSurface** out) {
+DevResult SGetRenderTargetData(DevDevice* d, DevSurface*,
+                               DevSurface*){SIM_DEVICE_CALL(kCallGetRenderTargetData)} DevResult
+    SStretchRect(DevDevice* d, DevSurface*, const DevRect*, DevSurface*, const DevRect*,
+                 uint32_t filter){SIM_DEVICE_CALL(kCallStretchRect, filter)} DevResult
+    SColorFill(DevDevice* d, DevSurface*, const DevRect*,
+               uint32_t color){SIM_DEVICE_CALL(kCallColorFill, color)} DevResult
+    SCreateOffscreenPlainSurface(DevDevice* d, uint32_t w, uint32_t h, DevFormat f, uint32_t pool,
+                                 DevSurface** out) {
   *out = nullptr;
   if (Call(kCallCreateOffscreenPlainSurface, w, h, f, pool) || !DevOf(d))
     return kDevErrOutOfVideoMemory;
   return Give(NewSurface(w, h, f, 0, pool), out);
 }
-DevResult SSetRenderTarget(DevDevice* d, uint32_t i, DevSurface*) {
-  SIM_DEVICE_CALL(kCallSetRenderTarget, i)
-}
-DevResult SSetDepthStencilSurface(DevDevice* d, DevSurface* s) {
-  SIM_DEVICE_CALL(kCallSetDepthStencilSurface, s ? 1u : 0u)
-}
-DevResult SGetDepthStencilSurface(DevDevice* d, DevSurface** out) {
+DevResult SSetRenderTarget(DevDevice* d, uint32_t i,
+                           DevSurface*){SIM_DEVICE_CALL(kCallSetRenderTarget, i)} DevResult
+    SSetDepthStencilSurface(DevDevice* d, DevSurface* s){
+        SIM_DEVICE_CALL(kCallSetDepthStencilSurface, s ? 1u : 0u)} DevResult
+    SGetDepthStencilSurface(DevDevice* d, DevSurface** out) {
   *out = nullptr;
   SIM_DEVICE_CALL(kCallGetDepthStencilSurface)
 }
-DevResult SBeginScene(DevDevice* d) { SIM_DEVICE_CALL(kCallBeginScene) }
-DevResult SEndScene(DevDevice* d) { SIM_DEVICE_CALL(kCallEndScene) }
-DevResult SClear(DevDevice* d, uint32_t count, const DevRect*, uint32_t flags, uint32_t color,
-                 float z, uint32_t stencil) {
+DevResult SBeginScene(DevDevice* d){SIM_DEVICE_CALL(kCallBeginScene)} DevResult
+    SEndScene(DevDevice* d){SIM_DEVICE_CALL(kCallEndScene)} DevResult
+    SClear(DevDevice* d, uint32_t count, const DevRect*, uint32_t flags, uint32_t color, float z,
+           uint32_t stencil) {
   S.LastClearColor = color;
   SIM_DEVICE_CALL(kCallClear, flags, color, count, stencil)
 }
-DevResult SSetTransform(DevDevice* d, uint32_t state, const DevMatrix*) {
-  SIM_DEVICE_CALL(kCallSetTransform, state)
-}
-DevResult SSetViewport(DevDevice* d, const DevViewport* v) {
-  SIM_DEVICE_CALL(kCallSetViewport, v ? v->X : 0, v ? v->Y : 0, v ? v->Width : 0,
-                  v ? v->Height : 0)
-}
-DevResult SSetMaterial(DevDevice* d, const DevMaterial*) { SIM_DEVICE_CALL(kCallSetMaterial) }
-DevResult SGetMaterial(DevDevice* d, DevMaterial* m) {
+DevResult SSetTransform(DevDevice* d, uint32_t state,
+                        const DevMatrix*){SIM_DEVICE_CALL(kCallSetTransform, state)} DevResult
+    SSetViewport(DevDevice* d, const DevViewport* v){SIM_DEVICE_CALL(kCallSetViewport, v ? v->X : 0,
+                                                                     v ? v->Y : 0, v ? v->Width : 0,
+                                                                     v ? v->Height : 0)} DevResult
+    SSetMaterial(DevDevice* d, const DevMaterial*){SIM_DEVICE_CALL(kCallSetMaterial)} DevResult
+    SGetMaterial(DevDevice* d, DevMaterial* m) {
   if (m) memset(m, 0, sizeof(*m));
   SIM_DEVICE_CALL(kCallGetMaterial)
 }
-DevResult SSetLight(DevDevice* d, uint32_t i, const DevLight*) { SIM_DEVICE_CALL(kCallSetLight, i) }
-DevResult SLightEnable(DevDevice* d, uint32_t i, int32_t on) {
-  SIM_DEVICE_CALL(kCallLightEnable, i, (uint32_t)on)
-}
-DevResult SSetRenderState(DevDevice* d, uint32_t s, uint32_t v) {
-  SIM_DEVICE_CALL(kCallSetRenderState, s, v)
-}
-DevResult SSetTexture(DevDevice* d, uint32_t stage, void*) { SIM_DEVICE_CALL(kCallSetTexture, stage) }
-DevResult SSetTextureStageState(DevDevice* d, uint32_t stage, uint32_t type, uint32_t v) {
-  SIM_DEVICE_CALL(kCallSetTextureStageState, stage, type, v)
-}
-DevResult SSetSamplerState(DevDevice* d, uint32_t sampler, uint32_t type, uint32_t v) {
-  SIM_DEVICE_CALL(kCallSetSamplerState, sampler, type, v)
-}
-DevResult SSetScissorRect(DevDevice* d, const DevRect* r) {
-  SIM_DEVICE_CALL(kCallSetScissorRect, r ? (uint32_t)r->left : 0, r ? (uint32_t)r->top : 0,
-                  r ? (uint32_t)r->right : 0, r ? (uint32_t)r->bottom : 0)
-}
-DevResult SDrawPrimitiveUP(DevDevice* d, uint32_t type, uint32_t count, const void*,
-                           uint32_t stride) {
-  SIM_DEVICE_CALL(kCallDrawPrimitiveUP, type, count, stride)
-}
-DevResult SDrawIndexedPrimitiveUP(DevDevice* d, uint32_t type, uint32_t, uint32_t vertexCount,
-                                  uint32_t primitiveCount, const void*, DevFormat, const void*,
-                                  uint32_t stride) {
+DevResult SSetLight(DevDevice* d, uint32_t i,
+                    const DevLight*){SIM_DEVICE_CALL(kCallSetLight, i)} DevResult
+    SLightEnable(DevDevice* d, uint32_t i,
+                 int32_t on){SIM_DEVICE_CALL(kCallLightEnable, i, (uint32_t)on)} DevResult
+    SSetRenderState(DevDevice* d, uint32_t s,
+                    uint32_t v){SIM_DEVICE_CALL(kCallSetRenderState, s, v)} DevResult
+    SSetTexture(DevDevice* d, uint32_t stage,
+                void*){SIM_DEVICE_CALL(kCallSetTexture, stage)} DevResult
+    SSetTextureStageState(DevDevice* d, uint32_t stage, uint32_t type, uint32_t v){
+        SIM_DEVICE_CALL(kCallSetTextureStageState, stage, type, v)} DevResult
+    SSetSamplerState(DevDevice* d, uint32_t sampler, uint32_t type,
+                     uint32_t v){SIM_DEVICE_CALL(kCallSetSamplerState, sampler, type, v)} DevResult
+    SSetScissorRect(DevDevice* d, const DevRect* r){
+        SIM_DEVICE_CALL(kCallSetScissorRect, r ? (uint32_t)r->left : 0, r ? (uint32_t)r->top : 0,
+                        r ? (uint32_t)r->right : 0, r ? (uint32_t)r->bottom : 0)} DevResult
+    SDrawPrimitiveUP(DevDevice* d, uint32_t type, uint32_t count, const void*, uint32_t stride){
+        SIM_DEVICE_CALL(kCallDrawPrimitiveUP, type, count, stride)} DevResult
+    SDrawIndexedPrimitiveUP(DevDevice* d, uint32_t type, uint32_t, uint32_t vertexCount,
+                            uint32_t primitiveCount, const void*, DevFormat, const void*,
+                            uint32_t stride) {
   SIM_DEVICE_CALL(kCallDrawIndexedPrimitiveUP, type, vertexCount, primitiveCount, stride)
 }
 template <typename T>
@@ -442,37 +429,32 @@ DevResult NewSimple(DevCallId id, DevDevice* d, int kind, T** out) {
 DevResult SCreateVertexDeclaration(DevDevice* d, const DevVertexElement*, DevVertexDecl** out) {
   return NewSimple(kCallCreateVertexDeclaration, d, kSimVertexDecl, out);
 }
-DevResult SSetVertexDeclaration(DevDevice* d, DevVertexDecl*) {
-  SIM_DEVICE_CALL(kCallSetVertexDeclaration)
-}
-DevResult SSetFVF(DevDevice* d, uint32_t fvf) { SIM_DEVICE_CALL(kCallSetFVF, fvf) }
-DevResult SCreateVertexShader(DevDevice* d, const uint32_t*, DevVertexShader** out) {
+DevResult SSetVertexDeclaration(DevDevice* d, DevVertexDecl*){
+    SIM_DEVICE_CALL(kCallSetVertexDeclaration)} DevResult
+    SSetFVF(DevDevice* d, uint32_t fvf){SIM_DEVICE_CALL(kCallSetFVF, fvf)} DevResult
+    SCreateVertexShader(DevDevice* d, const uint32_t*, DevVertexShader** out) {
   return NewSimple(kCallCreateVertexShader, d, kSimVertexShader, out);
 }
-DevResult SSetVertexShader(DevDevice* d, DevVertexShader*) { SIM_DEVICE_CALL(kCallSetVertexShader) }
-DevResult SSetVertexShaderConstantF(DevDevice* d, uint32_t s, const float*, uint32_t n) {
-  SIM_DEVICE_CALL(kCallSetVertexShaderConstantF, s, n)
-}
-DevResult SSetVertexShaderConstantI(DevDevice* d, uint32_t s, const int32_t*, uint32_t n) {
-  SIM_DEVICE_CALL(kCallSetVertexShaderConstantI, s, n)
-}
-DevResult SSetVertexShaderConstantB(DevDevice* d, uint32_t s, const int32_t*, uint32_t n) {
-  SIM_DEVICE_CALL(kCallSetVertexShaderConstantB, s, n)
-}
-DevResult SCreatePixelShader(DevDevice* d, const uint32_t*, DevPixelShader** out) {
+DevResult SSetVertexShader(DevDevice* d,
+                           DevVertexShader*){SIM_DEVICE_CALL(kCallSetVertexShader)} DevResult
+    SSetVertexShaderConstantF(DevDevice* d, uint32_t s, const float*, uint32_t n){
+        SIM_DEVICE_CALL(kCallSetVertexShaderConstantF, s, n)} DevResult
+    SSetVertexShaderConstantI(DevDevice* d, uint32_t s, const int32_t*, uint32_t n){
+        SIM_DEVICE_CALL(kCallSetVertexShaderConstantI, s, n)} DevResult
+    SSetVertexShaderConstantB(DevDevice* d, uint32_t s, const int32_t*, uint32_t n){
+        SIM_DEVICE_CALL(kCallSetVertexShaderConstantB, s, n)} DevResult
+    SCreatePixelShader(DevDevice* d, const uint32_t*, DevPixelShader** out) {
   return NewSimple(kCallCreatePixelShader, d, kSimPixelShader, out);
 }
-DevResult SSetPixelShader(DevDevice* d, DevPixelShader*) { SIM_DEVICE_CALL(kCallSetPixelShader) }
-DevResult SSetPixelShaderConstantF(DevDevice* d, uint32_t s, const float*, uint32_t n) {
-  SIM_DEVICE_CALL(kCallSetPixelShaderConstantF, s, n)
-}
-DevResult SSetPixelShaderConstantI(DevDevice* d, uint32_t s, const int32_t*, uint32_t n) {
-  SIM_DEVICE_CALL(kCallSetPixelShaderConstantI, s, n)
-}
-DevResult SSetPixelShaderConstantB(DevDevice* d, uint32_t s, const int32_t*, uint32_t n) {
-  SIM_DEVICE_CALL(kCallSetPixelShaderConstantB, s, n)
-}
-DevResult SSetMaximumFrameLatency(DevDevice* d, uint32_t frames) {
+DevResult SSetPixelShader(DevDevice* d,
+                          DevPixelShader*){SIM_DEVICE_CALL(kCallSetPixelShader)} DevResult
+    SSetPixelShaderConstantF(DevDevice* d, uint32_t s, const float*, uint32_t n){
+        SIM_DEVICE_CALL(kCallSetPixelShaderConstantF, s, n)} DevResult
+    SSetPixelShaderConstantI(DevDevice* d, uint32_t s, const int32_t*, uint32_t n){
+        SIM_DEVICE_CALL(kCallSetPixelShaderConstantI, s, n)} DevResult
+    SSetPixelShaderConstantB(DevDevice* d, uint32_t s, const int32_t*, uint32_t n){
+        SIM_DEVICE_CALL(kCallSetPixelShaderConstantB, s, n)} DevResult
+    SSetMaximumFrameLatency(DevDevice* d, uint32_t frames) {
   SimObject* o = DevOf(d);
   if (Call(kCallSetMaximumFrameLatency, frames) || !o || !o->extended) return kDevFail;
   return kDevOk;
@@ -550,8 +532,8 @@ DevResult SVertexBufferLock(DevVertexBuffer* b, uint32_t offset, uint32_t size, 
                             uint32_t flags) {
   *data = nullptr;
   SimObject* o = SimCast(b, kSimVertexBuffer);
-  if (Call(kCallVertexBufferLock, offset, size, flags) || !o || o->locked ||
-      offset > o->width || size > o->width - offset)
+  if (Call(kCallVertexBufferLock, offset, size, flags) || !o || o->locked || offset > o->width ||
+      size > o->width - offset)
     return kDevErrInvalidCall;
   unsigned char* p = SimLevelPixels(o, 0);
   if (!p) return kDevErrOutOfVideoMemory;

@@ -165,4 +165,21 @@ TEST_F(AsyncWorkers, StopWithRequestsQueuedEndsCleanly) {
   EXPECT_EQ(0, PendingLoadCount());
 }
 
+TEST_F(AsyncWorkers, StopFromAnotherThreadDoesNotWaitForTheWorkers) {
+  StartLoader(2);
+  Gate gates[2];
+  ASSERT_EQ(0, AsyncRequestAdd(MakeRequest(WaitAtGate, gates, 0)));
+  ASSERT_TRUE(gates[0].WaitOpen());
+  int ended = 0;
+  std::thread other([&] {
+    AsyncLoaderStop();  // returns although a request is still running
+    ended = AsyncLoaderEnd();
+  });
+  other.join();
+  EXPECT_EQ(-1, ended);
+  EXPECT_EQ(1, AsyncLoader.initialised);
+  gates[1].Open();
+  EXPECT_EQ(0, AsyncLoaderEnd());  // the main thread collects the workers
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "graphics/device/device_ops.h"
+#include "graphics/device/device_sim.h"
 #include "graphics/device_formats.h"
 #include "graphics/device_start.h"
 #include "graphics/graphics_settings.h"

@@ -7,7 +7,10 @@
 #include <string>
 
 #include "../core/log_capture.h"
+#include "file/async_loader.h"
+#include "file/main_thread_calls.h"
 #include "file/path.h"
+#include "platform/thread.h"
 #include "file/stream.h"
 #include "graphics/device_start.h"
 #include "pipe_fixture.h"
@@ -155,6 +158,30 @@ TEST_F(PipeGraphic, RebuildRefillsEveryGraphicFromItsSource) {
   EXPECT_TRUE(Logged(std::string("ファイル:") + path + " がロードできませんでした"));
   EXPECT_EQ(TexturePixel(GraphicCheck(gone)->textureSet->tiles[0].texture, 4, 4), 0u);
   EXPECT_TRUE(Logged("グラフィックの復帰が完了しました"));
+}
+
+TEST_F(PipeGraphic, LoadsOnTheLoadingThreads) {
+  WriteFile("pic.bmp", MakeBmp(12, 6, Pattern));
+  ASSERT_EQ(AsyncLoaderInit(PlatformCurrentThreadId()), 0);
+  ASSERT_EQ(AsyncLoaderStart(2), 0);
+  AsyncLoadSetting = 1;
+  int good = LoadGraphic("pic.bmp");
+  int missing = LoadGraphic("missing.bmp");
+  AsyncLoadSetting = 0;
+  ASSERT_GE(good, 0);
+  ASSERT_GE(missing, 0);  // the failure shows only when the load has run
+  for (int i = 0; i < 5000 && PendingLoadCount() > 0; i++) {
+    RunMainThreadCalls();
+    PlatformSleep(1);
+  }
+  WaitForPendingLoads();
+  ExpectPattern(good, 12, 6);
+  EXPECT_EQ(GraphicCheckManaged(missing), nullptr);
+  char path[300];
+  ASSERT_EQ(MakeAbsolutePath("missing.bmp", path, nullptr), 0);  // queued loads carry full paths
+  EXPECT_TRUE(Logged(std::string("画像ファイル ") + path + " がありません"));
+  AsyncLoaderStop();
+  AsyncLoaderEnd();
 }
 
 }  // namespace

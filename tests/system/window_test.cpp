@@ -2,6 +2,7 @@
 // procedure's answers and the waits.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <shlobj.h>
 
 #include <atomic>
 #include <cstring>
@@ -318,6 +319,51 @@ TEST_F(WindowTest, KeepWindowOnCloseOnlyMarksTheRequest) {
   EndLibrary();
   EXPECT_FALSE(IsWindow(window));
   KeepWindowOnClose = 0;
+}
+
+// A drop of two files as the shell hands it over: DROPFILES followed by the names.
+HGLOBAL MakeDrop(const char* first, const char* second) {
+  const size_t a = strlen(first) + 1, b = strlen(second) + 1;
+  HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + a + b + 1);
+  auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+  drop->pFiles = sizeof(DROPFILES);
+  drop->fWide = FALSE;
+  char* names = reinterpret_cast<char*>(drop + 1);
+  memcpy(names, first, a);
+  memcpy(names + a, second, b);
+  GlobalUnlock(memory);
+  return memory;
+}
+
+TEST_F(WindowTest, DroppedFilesAreKeptUntilTheWindowCloses) {
+  HWND window = WindowState.MainWindow;
+  HGLOBAL drop = MakeDrop("C:\\a.png", "D:\\b c\\d.ogg");
+  SendMessageA(window, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+  ASSERT_EQ(WindowState.DroppedFileCount, 2);
+  EXPECT_STREQ(WindowState.DroppedFiles[0], "C:\\a.png");
+  EXPECT_STREQ(WindowState.DroppedFiles[1], "D:\\b c\\d.ogg");
+  EndLibrary();
+  EXPECT_EQ(WindowState.DroppedFileCount, 0);
+  EXPECT_EQ(WindowState.DroppedFiles[0], nullptr);
+}
+
+TEST_F(WindowTest, WaitWhileInactiveReturnsOnceActiveAgain) {
+  HWND window = WindowState.MainWindow;
+  SendMessageA(window, WM_ACTIVATE, WA_INACTIVE, 0);
+  ASSERT_EQ(WindowState.WindowActive, 0);
+  std::thread activator([&] {
+    Sleep(300);
+    SendMessageA(window, WM_ACTIVATE, WA_ACTIVE, 0);
+  });
+  const DWORD start = GetTickCount();
+  WaitWhileInactive();
+  activator.join();
+  EXPECT_GE(GetTickCount() - start, 250u);
+  EXPECT_EQ(WindowState.WindowActive, 1);
+  // Active: no wait at all.
+  const DWORD again = GetTickCount();
+  WaitWhileInactive();
+  EXPECT_LT(GetTickCount() - again, 100u);
 }
 
 TEST(WindowStart, SecondInstanceIsRefused) {

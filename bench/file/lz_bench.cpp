@@ -1,0 +1,110 @@
+// LzDecode throughput against zlib inflate and memcpy of the same data, measured in one run, and
+// the archive tool's compression ratio beside zlib level 6. The corpus is made here: text, raw
+// pixels, and data that is already compressed.
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "file/archive.h"
+#include "tools/lmarc/lz_encode.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<uint8_t> MakeText(size_t size) {
+  static const char* const words[] = {"the", "graphic", "handle", "is", "loaded", "from", "an",
+                                      "archive", "and", "drawn", "with", "transparency", "on",
+                                      "screen", "while", "sound", "streams", "in", "background",
+                                      "of", "game", "library", "file", "read"};
+  std::string text;
+  uint32_t x = 1;
+  while (text.size() < size) {
+    x = x * 1103515245u + 12345u;
+    text += words[(x >> 16) % 24];
+    text += ((x >> 8) % 11 == 0) ? ".\n" : " ";
+  }
+  text.resize(size);
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+std::vector<uint8_t> MakePixels(int width, int height) {
+  // BGRA: gradients, flat shapes and a little noise, like drawn game art.
+  std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
+  uint32_t x = 7;
+  for (int j = 0; j < height; ++j) {
+    for (int i = 0; i < width; ++i) {
+      uint8_t* p = &pixels[(static_cast<size_t>(j) * width + i) * 4];
+      x = x * 1103515245u + 12345u;
+      const bool inShape = ((i / 64) + (j / 48)) % 3 == 0;
+      p[0] = inShape ? 200 : static_cast<uint8_t>(i * 255 / width);
+      p[1] = inShape ? 40 : static_cast<uint8_t>(j * 255 / height);
+      p[2] = static_cast<uint8_t>(((i ^ j) & 0x1F) + ((x >> 28) & 3));
+      p[3] = (i % 100 < 80) ? 255 : 0;
+    }
+  }
+  return pixels;
+}
+
+std::vector<uint8_t> ZlibCompress(const std::vector<uint8_t>& data, int level) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  std::vector<uint8_t> out(size);
+  compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), level);
+  out.resize(size);
+  return out;
+}
+
+template <typename Work>
+double BestSeconds(Work work, int repeats) {
+  double best = 1e9;
+  for (int r = 0; r < repeats; ++r) {
+    const auto start = Clock::now();
+    work();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (seconds < best) best = seconds;
+  }
+  return best;
+}
+
+void Run(const char* name, const std::vector<uint8_t>& data) {
+  const std::vector<uint8_t> lz = lmarc::LzEncode(data.data(), data.size());
+  const std::vector<uint8_t> z = ZlibCompress(data, 6);
+  std::vector<uint8_t> out(data.size());
+  const int repeats = 15;
+  const double lzTime = BestSeconds([&] { LmLib::LzDecode(lz.data(), out.data()); }, repeats);
+  if (out != data) {
+    printf("%s: LzDecode gave different bytes\n", name);
+    return;
+  }
+  const double zTime = BestSeconds([&] {
+    uLongf size = static_cast<uLongf>(out.size());
+    uncompress(out.data(), &size, z.data(), static_cast<uLong>(z.size()));
+  }, repeats);
+  const double copyTime = BestSeconds([&] { memcpy(out.data(), data.data(), data.size()); }, repeats);
+  const double mb = data.size() / 1048576.0;
+  printf("%-12s %6.1f MiB | LZ %7.0f MiB/s  zlib %7.0f MiB/s  memcpy %7.0f MiB/s | LZ/zlib %5.2fx  "
+         "LZ/memcpy %5.3f | ratio LZ %5.1f%%  zlib-6 %5.1f%%\n",
+         name, mb, mb / lzTime, mb / zTime, mb / copyTime, zTime / lzTime, copyTime / lzTime,
+         100.0 * lz.size() / data.size(), 100.0 * z.size() / data.size());
+}
+
+}  // namespace
+
+int main() {
+  const std::vector<uint8_t> text = MakeText(8 << 20);
+  const std::vector<uint8_t> pixels = MakePixels(1024, 1024);
+  const std::vector<uint8_t> packed = ZlibCompress(MakeText(12 << 20), 9);
+  std::vector<uint8_t> mixed(text);
+  mixed.insert(mixed.end(), pixels.begin(), pixels.end());
+  mixed.insert(mixed.end(), packed.begin(), packed.end());
+  printf("decode throughput (output bytes per second, best of 15) and size after compression\n");
+  Run("text", text);
+  Run("pixels", pixels);
+  Run("compressed", packed);
+  Run("mixed", mixed);
+  return 0;
+}
