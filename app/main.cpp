@@ -6,6 +6,8 @@
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   LmLib::SetScreenMode(640, 480, 32, 60);
   if (LmLib::InitLibrary() < 0) return -1;
+  int picture = LmLib::LoadGraphic("816x880.png");
+  LmLib::DrawGraphic(0, 0, picture, TRUE);
   LmLib::WaitForKey();
   LmLib::EndLibrary();
   return 0;

@@ -7,10 +7,13 @@
 
 #include "core/log.h"
 #include "core/memory.h"
+#include "file/archive_layer.h"
 #include "file/stream.h"
 #include "graphics/device_start.h"
+#include "graphics/draw_target.h"
 #include "graphics/graphics_settings.h"
 #include "graphics/screen_mode.h"
+#include "image/base_image.h"
 #include "image/memimg.h"
 #include "input/input.h"
 #include "system/clock.h"
@@ -101,7 +104,9 @@ void CheckFullScreenSize() {
 
 int StartGraphicsStage() {
   if (NoGraphicsMode) return 0;
+  BaseImageStart();
   SoftImageTableStart();
+  InstallDrawingHooks();
   return InitializeGraphics() < 0 ? -1 : 0;
 }
 
@@ -121,6 +126,7 @@ int InitLibraryBody() {
   DrawingStopped = 0;
   LoadPlatformApis();
   CheckFullScreenSize();
+  ArchiveLayerStart();
   SetStreamFunctions(nullptr);
   SaveCurrentDirectory();
   LogLocalTime = LocalTimeForLog;
@@ -142,6 +148,11 @@ int InitLibraryBody() {
 
   LibraryInitialised = 1;
   if (!WindowModeFlag && !WindowlessMode && WindowState.MainWindow) ForceForeground(WindowState.MainWindow);
+  if (!NoGraphicsMode) {
+    // Drawing after start-up goes straight to the front screen, which its timer presents.
+    SetDrawTarget(kBackScreen);
+    SetDrawTarget(kFrontScreen);
+  }
   if (WindowState.SizeChangedWhileStarting) WindowSizeSet = 0;
   LibraryStarting = 0;
   return 0;
@@ -157,6 +168,7 @@ int EndLibraryBody() {
 int ShutDownSequence() {
   LibraryEnding = 1;
   TerminateGraphics();
+  BaseImageEnd();
   SoftImageTableEnd();
   EndInput();
   CloseMainWindow();
@@ -179,6 +191,7 @@ int ShutDownSequence() {
     }
   }
   if (SavedCurrentDirectory[0]) StreamChangeDirectory(SavedCurrentDirectory);
+  ArchiveLayerEnd();
   FreeDisplayModeList();
   DumpAllocations();
   ReleasePlatformApis();

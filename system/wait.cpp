@@ -25,6 +25,9 @@ int WaitForKey() {
 void WaitWhileInactive() {
   if (ScreenState.inPresentation || WindowState.Painting || ExternalWindow || WindowlessMode || RunWhenInactive) return;
   if (QuitRequested || WindowState.MainWindow == nullptr) return;
+  // Inside a message handler (a move while the window is being restored, say) the activation
+  // being waited for can only arrive after the handler returns: waiting there never ends.
+  if (WindowState.ProcedureDepth > 0) return;
   if (WindowState.WindowActive && !WindowState.WindowMinimised) return;
   WindowState.InactiveWaitStart = ClockMilliseconds();
   while (PumpMessagesBody() == 0) {

@@ -82,6 +82,7 @@ struct WindowStateRecord {
   int InPump;
   int CreatingWindow;
   int Painting;
+  int ProcedureDepth;  // > 0 while the window procedure handles a message
   int DisplayChanged;
   int StyleApplied;
   int InCharInput;        // the character-input step of the pump runs (re-entry guard)

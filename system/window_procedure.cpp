@@ -262,7 +262,10 @@ LRESULT CALLBACK MainWindowProcedure(HWND window, UINT message, WPARAM wParam, L
     if (hookHandled) return hookResult;
   }
   LRESULT result = 0;
-  if (HandleMessage(window, message, wParam, lParam, &result)) return result;
+  ++WindowState.ProcedureDepth;
+  const bool handled = HandleMessage(window, message, wParam, lParam, &result);
+  --WindowState.ProcedureDepth;
+  if (handled) return result;
   if (ExternalWindow) return previous;
   return DefWindowProcA(window, message, wParam, lParam);
 }

@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "platform/posix/path.h"
+#include "platform/directory.h"
 
 namespace LmLib {
 
@@ -21,7 +21,8 @@ bool PlatformFileBusy() { return lastOpenBusy; }
 
 PlatformFile PlatformFileOpen(const char* path, PlatformFileMode mode) {
   lastOpenBusy = false;
-  std::string native = PosixPath(path);
+  char native[4096];
+  if (!PlatformNativePath(path, native, sizeof native)) return nullptr;
   int flags = O_WRONLY | O_CREAT;
   switch (mode) {
     case kFileRead: flags = O_RDONLY; break;
@@ -29,7 +30,7 @@ PlatformFile PlatformFileOpen(const char* path, PlatformFileMode mode) {
     case kFileWriteExclusive: flags = O_WRONLY | O_CREAT; break;
     case kFileCreateAlways: flags = O_WRONLY | O_CREAT | O_TRUNC; break;
   }
-  int fd = open(native.c_str(), flags | O_CLOEXEC, 0644);
+  int fd = open(native, flags | O_CLOEXEC, 0644);
   if (fd < 0) return nullptr;
   struct stat info;
   if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
@@ -83,6 +84,9 @@ int64_t PlatformFileSize(PlatformFile file) {
   return info.st_size;
 }
 
-bool PlatformFileDelete(const char* path) { return unlink(PosixPath(path).c_str()) == 0; }
+bool PlatformFileDelete(const char* path) {
+  char native[4096];
+  return PlatformNativePath(path, native, sizeof native) && unlink(native) == 0;
+}
 
 }  // namespace LmLib

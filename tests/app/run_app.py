@@ -69,7 +69,9 @@ def client_origin(env, width, height):
                           text=True).stdout
     for line in tree.splitlines():
         parts = line.split()
-        if len(parts) >= 2 and parts[-2].startswith(f"{width}x{height}+") and parts[-1].startswith("+"):
+        # Wine keeps spare windows of that size off screen at (-1, -1): skip those.
+        if (len(parts) >= 2 and parts[-2].startswith(f"{width}x{height}+")
+                and parts[-1].startswith("+") and "-" not in parts[-1]):
             x, y = parts[-1][1:].split("+")
             return int(x), int(y)
     return None
@@ -137,17 +139,28 @@ def main():
         if not window:
             failures.append("the window did not appear")
         else:
-            time.sleep(2)
             shot = args.screenshot or os.path.join(work, "screenshot.png")
-            subprocess.run(["import", "-window", "root", shot], env=env, check=True)
             if args.compare:
-                origin = client_origin(env, 640, 480)
-                if origin is None:
-                    failures.append("no 640x480 drawing area on the screen")
-                else:
+                # Start-up goes on after the window appears (input, device, the load): take
+                # screenshots until the picture is there, for at most 30 seconds.
+                bad = worst = None
+                deadline = time.time() + 30
+                while time.time() < deadline:
+                    time.sleep(0.5)
+                    subprocess.run(["import", "-window", "root", shot], env=env, check=True)
+                    origin = client_origin(env, 640, 480)
+                    if origin is None:
+                        continue
                     bad, worst = compare_picture(shot, args.picture, origin)
-                    if bad:
-                        failures.append(f"{bad} channels differ by more than 1 (worst {worst})")
+                    if bad == 0:
+                        break
+                if bad is None:
+                    failures.append("no 640x480 drawing area on the screen")
+                elif bad:
+                    failures.append(f"{bad} channels differ by more than 1 (worst {worst})")
+            else:
+                time.sleep(2)
+                subprocess.run(["import", "-window", "root", shot], env=env, check=True)
             press_key(env, window)
         try:
             code = app.wait(timeout=30)

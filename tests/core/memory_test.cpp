@@ -229,7 +229,8 @@ TEST_F(MemoryTest, DiagnosticSettingsTraceEveryOperation) {
   EXPECT_EQ(lines[5].rfind("\tTotal size:", 0), 0u);
 }
 
-#if defined(LM_WIN32)
+// A 4 GiB request can only fail for certain in a 32-bit process.
+#if defined(LM_WIN32) && !defined(_WIN64)
 TEST_F(MemoryTest, ExhaustedHeapDumpsAndReturnsNull) {
   void* keep = TrackedAlloc(8, "keep.cpp", 1);
   EXPECT_EQ(TrackedAlloc(0xFFFFFFF0u, "", 0), nullptr);

@@ -211,8 +211,9 @@ TEST_F(PipeTextureSmallDevice, ImageLargerThanOneTextureIsCutIntoTiles) {
     EXPECT_EQ(t.usedHeight, want[i][5]);
   }
   ASSERT_EQ(g->pieceCount, 6);
-  EXPECT_EQ(g->pieces[5].destX, 288);
-  EXPECT_EQ(g->pieces[5].destY, 256);
+  const DrawPiece* pieces = g->pieces;  // the record grew past its four built-in pieces
+  EXPECT_EQ(pieces[5].destX, 288);
+  EXPECT_EQ(pieces[5].destY, 256);
   // Every image pixel sits in its tile; the pixel (299, 259) in the last tile at (11, 3).
   EXPECT_EQ(TexturePixel(set->tiles[5].texture, 11, 3) & 0xFFFFFF,
             ((299u & 255) << 16) | ((259u & 255) << 8) | 0x40);
@@ -240,7 +241,8 @@ TEST_F(PipeTextureSmallDevice, ImageLargerThanOneTextureIsCutIntoTiles) {
   int hw = CreateGraphicFromBaseImage(&wide, nullptr);
   ASSERT_GE(hw, 0);
   EXPECT_EQ(GraphicCheck(hw)->pieceCount, 6);  // 256, 256, 256, 256, 64, 16
-  EXPECT_EQ(GraphicCheck(hw)->pieces[5].destX, 1088);
+  const DrawPiece* widePieces = GraphicCheck(hw)->pieces;
+  EXPECT_EQ(widePieces[5].destX, 1088);
   ReleaseBaseImage(&wide);
 }
 
