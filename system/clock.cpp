@@ -1,5 +1,7 @@
 #include "system/clock.h"
 
+#include "platform/directory.h"
+
 #include "core/log.h"
 #include "system/clock_choice.h"
 #include "system/lifecycle.h"
@@ -64,18 +66,13 @@ int ReadLocalDateTime(DateTimeRecord* out) {
 }
 
 int FileTimeToDateTime(const FILETIME* fileTime, DateTimeRecord* out) {
-  FILETIME local;
-  SYSTEMTIME fields;
-  if (!FileTimeToLocalFileTime(fileTime, &local) || !FileTimeToSystemTime(&local, &fields)) {
+  PlatformCalendar fields;
+  uint64_t ticks = (static_cast<uint64_t>(fileTime->dwHighDateTime) << 32) | fileTime->dwLowDateTime;
+  if (!PlatformFileTimeToLocal(ticks, &fields)) {
     *out = DateTimeRecord{};
     return -1;
   }
-  out->year = fields.wYear;
-  out->month = fields.wMonth;
-  out->day = fields.wDay;
-  out->hour = fields.wHour;
-  out->minute = fields.wMinute;
-  out->second = fields.wSecond;
+  *out = DateTimeRecord{fields.year, fields.month, fields.day, fields.hour, fields.minute, fields.second};
   return 0;
 }
 

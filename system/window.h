@@ -133,6 +133,9 @@ int ChangeWindowMode(int flag);
 int StoreWindowModeFlag(int flag);
 int ApplyWindowStyle();
 int FitWindowToClient();
+// The window rectangle around a client area of this size: adjusted for the styles (the caption
+// offset is noted), centred on the desktop unless a position is set.
+RECT PlaceWindowForClient(int width, int height, DWORD style, DWORD exStyle, BOOL menu);
 int HandleActivation(WPARAM wParam, int fromActivateApp);
 
 // Helpers shared by the window files.

@@ -2,6 +2,7 @@
 #include "core/memory.h"
 #include "graphics/graphics_settings.h"
 #include "graphics/screen_mode.h"
+#include "system/system_facts.h"
 #include "system/window.h"
 
 namespace LmLib {
@@ -53,6 +54,21 @@ int SetMouseVisible(int flag) {
     }
   }
   return 0;
+}
+
+RECT PlaceWindowForClient(int width, int height, DWORD style, DWORD exStyle, BOOL menu) {
+  RECT rect = {0, 0, width, height};
+  AdjustWindowRectEx(&rect, style, menu, exStyle);
+  WindowState.CaptionOffset = -rect.top;
+  const int windowWidth = rect.right - rect.left;
+  const int windowHeight = rect.bottom - rect.top;
+  int x = (SystemFacts.desktopWidth - windowWidth) / 2 + rect.left;
+  int y = (SystemFacts.desktopHeight - windowHeight) / 2 + rect.top;
+  if (WindowPositionSet) {
+    x = WindowX;
+    y = WindowY;
+  }
+  return RECT{x, y, x + windowWidth, y + windowHeight};
 }
 
 }  // namespace LmLib

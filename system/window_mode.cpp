@@ -44,24 +44,15 @@ void ApplyWindowModeStyle(HWND window) {
     width = DoubleToInt(WindowState.DrawWidth * ReadRate(ScaleRateX));
     height = DoubleToInt(WindowState.DrawHeight * ReadRate(ScaleRateY));
   }
-  RECT rect = {0, 0, width, height};
-  AdjustWindowRectEx(&rect, style, GetMenu(window) != nullptr, exStyle);
-  WindowState.CaptionOffset = -rect.top;
-  const int windowWidth = rect.right - rect.left;
-  const int windowHeight = rect.bottom - rect.top;
-  int x = (SystemFacts.desktopWidth - windowWidth) / 2 + rect.left;
-  int y = (SystemFacts.desktopHeight - windowHeight) / 2 + rect.top;
-  if (WindowPositionSet) {
-    x = WindowX;
-    y = WindowY;
-  }
-  SetWindowPos(window, HWND_NOTOPMOST, x, y, windowWidth, windowHeight, SWP_FRAMECHANGED);
+  const RECT place = PlaceWindowForClient(width, height, style, exStyle, GetMenu(window) != nullptr);
+  SetWindowPos(window, HWND_NOTOPMOST, place.left, place.top, place.right - place.left,
+               place.bottom - place.top, SWP_FRAMECHANGED);
   ComputeClientArea();
   // The caption must stay reachable: a client area above or left of the desktop is moved in.
   const int shiftX = WindowState.ClientArea.left < 0 ? -WindowState.ClientArea.left : 0;
   const int shiftY = WindowState.ClientArea.top < 0 ? -WindowState.ClientArea.top : 0;
   if (shiftX != 0 || shiftY != 0) {
-    SetWindowPos(window, nullptr, x + shiftX, y + shiftY, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    SetWindowPos(window, nullptr, place.left + shiftX, place.top + shiftY, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     ComputeClientArea();
   }
   SetMouseVisible(1);

@@ -153,19 +153,10 @@ HWND CreateWindowModeWindow(int* cursorFlag) {
     width = DoubleToInt(WindowState.DrawWidth * ReadRate(ScaleRateX));
     height = DoubleToInt(WindowState.DrawHeight * ReadRate(ScaleRateY));
   }
-  RECT rect = {0, 0, width, height};
-  AdjustWindowRectEx(&rect, style, FALSE, exStyle);
-  WindowState.CaptionOffset = -rect.top;
-  const int windowWidth = rect.right - rect.left;
-  const int windowHeight = rect.bottom - rect.top;
-  int x = (SystemFacts.desktopWidth - windowWidth) / 2 + rect.left;
-  int y = (SystemFacts.desktopHeight - windowHeight) / 2 + rect.top;
-  if (WindowPositionSet) {
-    x = WindowX;
-    y = WindowY;
-  }
-  return CreateWindowExA(exStyle, WindowClassName, WindowTitle, style, x, y, windowWidth,
-                         windowHeight, nullptr, MenuHandle, WindowState.Instance, nullptr);
+  const RECT place = PlaceWindowForClient(width, height, style, exStyle, FALSE);
+  return CreateWindowExA(exStyle, WindowClassName, WindowTitle, style, place.left, place.top,
+                         place.right - place.left, place.bottom - place.top, nullptr, MenuHandle,
+                         WindowState.Instance, nullptr);
 }
 
 HWND CreateFullScreenWindow(int* cursorFlag) {
