@@ -25,37 +25,16 @@ if [ -n "${DISPLAY:-}" ]; then
   code=$?
   set -e
 else
-  . tools/xvfb.sh
-  wineserver -k 2>/dev/null || true
-  start_xvfb "${LMLIB_SCREEN:-1024x768x24}"
-  trap 'stop_xvfb; wineserver -k 2>/dev/null || true' EXIT
-  (cd "$BIN" && exec "$LMLIB_WINE" lmapp.exe) &
-  app=$!
-  window=""
-  for _ in $(seq 300); do
-    window=$(xdotool search --name '^LmLib$' 2>/dev/null | head -n 1 || true)
-    [ -n "$window" ] && break
-    kill -0 $app 2>/dev/null || break
-    sleep 0.1
-  done
-  if [ -n "$window" ]; then
-    sleep 2  # a few frames, so the picture is on screen
-    import -window root "$ROOT/build/screenshot.png"
-    echo "Screenshot: $ROOT/build/screenshot.png"
-    xdotool windowfocus --sync "$window" 2>/dev/null || true
-    xdotool keydown space; sleep 0.1; xdotool keyup space
-  else
-    echo "The application window did not appear."
-  fi
+  # The same run as the end-to-end test: a virtual display, the picture checked on screen,
+  # then a key.
   set +e
-  for _ in $(seq 300); do kill -0 $app 2>/dev/null || break; sleep 0.1; done
-  if kill -0 $app 2>/dev/null; then
-    echo "The application did not end after the key press; stopping it."
-    wineserver -k
-  fi
-  wait $app
+  python3 tests/app/run_app.py --exe "$BIN/lmapp.exe" --picture app/816x880.png \
+    --screen "${LMLIB_SCREEN:-1024x768x24}" --compare --screenshot "$ROOT/build/screenshot.png" \
+    --keep-log "$ROOT/build/Log.txt" --expect-log tests/app/expected_log.txt
   code=$?
   set -e
+  echo "Screenshot: $ROOT/build/screenshot.png"
+  exit $code
 fi
 case $code in
   0) echo "Exit code: 0" ;;

@@ -117,6 +117,7 @@ def main():
     parser.add_argument("--compare", action="store_true", help="compare the screenshot")
     parser.add_argument("--expect-log", help="file of texts (UTF-8) Log.txt must hold in order")
     parser.add_argument("--screenshot", help="where to keep the screenshot")
+    parser.add_argument("--keep-log", help="where to keep a copy of Log.txt")
     args = parser.parse_args()
 
     work = tempfile.mkdtemp(prefix="lmapp-")
@@ -168,9 +169,14 @@ def main():
             failures.append("the application did not end after the key")
             app.kill()
             code = None
+        if code is not None:
+            print(f"Exit code: {code - 256 if code > 127 else code}")
         if code not in (0, None):
             failures.append(f"exit code {code}")
         log = os.path.join(work, "Log.txt")
+        if args.keep_log and os.path.exists(log):
+            shutil.copy(log, args.keep_log)
+            print(f"Log: {args.keep_log}")
         if not os.path.exists(log):
             failures.append("no Log.txt")
         else:
