@@ -16,6 +16,7 @@
 #include "image/convert_pixels.h"
 #include "image/format_codes.h"
 #include "image/image_load.h"
+#include "tests/image/image_fixtures.h"
 
 using namespace LmLib;
 using Bytes = std::vector<uint8_t>;
@@ -103,31 +104,9 @@ void BarePng(const Bytes& file, std::vector<uint8_t>& pixels) {
 
 Bytes EncodeJpeg(int w, int h) {
   std::vector<uint8_t> rgba = SceneRgba(w, h);
-  jpeg_compress_struct c;
-  jpeg_error_mgr err;
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &buffer, &size);
-  c.image_width = w;
-  c.image_height = h;
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 90, TRUE);
-  jpeg_start_compress(&c, TRUE);
-  std::vector<uint8_t> row(size_t(w) * 3);
-  while (c.next_scanline < c.image_height) {
-    for (int x = 0; x < w; x++) memcpy(&row[x * 3], &rgba[(size_t(c.next_scanline) * w + x) * 4], 3);
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&c, &r, 1);
-  }
-  jpeg_finish_compress(&c);
-  Bytes out(buffer, buffer + size);
-  jpeg_destroy_compress(&c);
-  free(buffer);
-  return out;
+  return fixtures::EncodeJpegRows(w, h, 3, JCS_RGB, 90, [&](int y, uint8_t* row) {
+    for (int x = 0; x < w; x++) memcpy(&row[x * 3], &rgba[(size_t(y) * w + x) * 4], 3);
+  });
 }
 
 void BareJpeg(const Bytes& file, std::vector<uint8_t>& pixels) {

@@ -165,7 +165,8 @@ Bytes BuildRgbaPng(const Picture& p, bool interlace) {
   return BuildPng(p.width, p.height, PNG_COLOR_TYPE_RGB_ALPHA, 8, interlace, raw);
 }
 
-Bytes BuildJpeg(const Picture& p, int components) {
+Bytes EncodeJpegRows(int width, int height, int components, int colorSpace, int quality,
+                     const std::function<void(int y, uint8_t* row)>& fillRow) {
   jpeg_compress_struct c;
   jpeg_error_mgr err;
   c.err = jpeg_std_error(&err);
@@ -173,25 +174,16 @@ Bytes BuildJpeg(const Picture& p, int components) {
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
   jpeg_mem_dest(&c, &buffer, &size);
-  c.image_width = JDIMENSION(p.width);
-  c.image_height = JDIMENSION(p.height);
+  c.image_width = JDIMENSION(width);
+  c.image_height = JDIMENSION(height);
   c.input_components = components;
-  c.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  c.in_color_space = J_COLOR_SPACE(colorSpace);
   jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 95, TRUE);
+  jpeg_set_quality(&c, quality, TRUE);
   jpeg_start_compress(&c, TRUE);
-  Bytes row(size_t(p.width) * components);
+  Bytes row(size_t(width) * components);
   while (c.next_scanline < c.image_height) {
-    for (int x = 0; x < p.width; x++) {
-      uint32_t v = p.At(x, int(c.next_scanline));
-      if (components == 1) {
-        row[x] = uint8_t(v >> 16);
-      } else {
-        row[x * 3] = uint8_t(v >> 16);
-        row[x * 3 + 1] = uint8_t(v >> 8);
-        row[x * 3 + 2] = uint8_t(v);
-      }
-    }
+    fillRow(int(c.next_scanline), row.data());
     JSAMPROW r = row.data();
     jpeg_write_scanlines(&c, &r, 1);
   }
@@ -200,6 +192,22 @@ Bytes BuildJpeg(const Picture& p, int components) {
   jpeg_destroy_compress(&c);
   free(buffer);
   return out;
+}
+
+Bytes BuildJpeg(const Picture& p, int components) {
+  return EncodeJpegRows(p.width, p.height, components, components == 1 ? JCS_GRAYSCALE : JCS_RGB, 95,
+                        [&](int y, uint8_t* row) {
+                          for (int x = 0; x < p.width; x++) {
+                            uint32_t v = p.At(x, y);
+                            if (components == 1) {
+                              row[x] = uint8_t(v >> 16);
+                            } else {
+                              row[x * 3] = uint8_t(v >> 16);
+                              row[x * 3 + 1] = uint8_t(v >> 8);
+                              row[x * 3 + 2] = uint8_t(v);
+                            }
+                          }
+                        });
 }
 
 static void PutTgaPixel(Bytes& b, uint32_t c, int depth) {

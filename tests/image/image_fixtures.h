@@ -3,6 +3,7 @@
 // DDS, BGRA) or through libpng and libjpeg (PNG, JPEG). Used by the tests and by the fuzz seed
 // generator.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,10 @@ Bytes BuildRgbaPng(const Picture& picture, bool interlace = false);
 
 // JPEG through libjpeg at quality 95; components 1 (grey: the red channel) or 3.
 Bytes BuildJpeg(const Picture& picture, int components);
+// A JPEG of any colour space libjpeg writes: fillRow fills row y (width × components bytes).
+// colorSpace is a J_COLOR_SPACE value.
+Bytes EncodeJpegRows(int width, int height, int components, int colorSpace, int quality,
+                     const std::function<void(int y, uint8_t* row)>& fillRow);
 
 // TGA: type 1/2/9/10, depth 16/24/32 (colour-mapped: entry size), descriptor as stored.
 Bytes BuildTga(int type, int depth, int descriptor, const Picture& picture, int idLength = 0,

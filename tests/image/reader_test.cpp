@@ -406,35 +406,14 @@ TEST(ImageDecode, ReaderOrder) {
 
 TEST(ImageJpeg, CmykBecomesBlueGreenRed) {
   // A flat CMYK file (as Adobe stores it: inverted ink) decodes to ink × black / 255 per colour.
-  jpeg_compress_struct c;
-  jpeg_error_mgr err;
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &buffer, &size);
-  c.image_width = 16;
-  c.image_height = 8;
-  c.input_components = 4;
-  c.in_color_space = JCS_CMYK;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 100, TRUE);
-  jpeg_start_compress(&c, TRUE);
-  uint8_t row[16 * 4];
-  for (int x = 0; x < 16; x++) {
-    row[x * 4] = 200;      // "cyan" → red
-    row[x * 4 + 1] = 100;  // green
-    row[x * 4 + 2] = 50;   // blue
-    row[x * 4 + 3] = 255;  // black
-  }
-  while (c.next_scanline < 8) {
-    JSAMPROW r = row;
-    jpeg_write_scanlines(&c, &r, 1);
-  }
-  jpeg_finish_compress(&c);
-  Bytes file(buffer, buffer + size);
-  jpeg_destroy_compress(&c);
-  free(buffer);
+  Bytes file = fixtures::EncodeJpegRows(16, 8, 4, JCS_CMYK, 100, [](int, uint8_t* row) {
+    for (int x = 0; x < 16; x++) {
+      row[x * 4] = 200;      // "cyan" → red
+      row[x * 4 + 1] = 100;  // green
+      row[x * 4 + 2] = 50;   // blue
+      row[x * 4 + 3] = 255;  // black
+    }
+  });
   BaseImage image;
   ASSERT_EQ(Decode(file, &image, ReadJpeg), 0);
   EXPECT_EQ(image.format.bitsPerPixel, 24);
