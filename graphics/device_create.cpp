@@ -12,12 +12,6 @@
 namespace LmLib {
 namespace {
 
-template <typename T>
-void ReleaseObject(T*& object) {
-  if (object) DevRelease(object);
-  object = nullptr;
-}
-
 uint32_t BackgroundColour() {
   const GraphicsSettingsRecord& s = GraphicsSettings;
   return ((uint32_t)(s.BackgroundRed & 0xFF) << 16) | ((uint32_t)(s.BackgroundGreen & 0xFF) << 8) |
@@ -125,7 +119,7 @@ int PowerOfTwoAtLeast(int value) {
 }
 
 int CreateDirect3DObject() {
-  ReleaseObject(DeviceState.Direct3D);
+  DevReleaseAndClear(DeviceState.Direct3D);
   DeviceState.Direct3DEx = nullptr;
   if (!DeviceState.NoExtendedInterface) {
     LogAdd("IDirect3D9Ex オブジェクトを取得します.... ");
@@ -230,9 +224,9 @@ int CreateRenderingDevice() {
 
 int CreateDeviceAndSelectFormats() {
   if (!DeviceState.Direct3D) return -1;
-  ReleaseObject(DeviceState.BackBuffer);
-  ReleaseObject(DeviceState.SwapChain);
-  ReleaseObject(DeviceState.Device);
+  DevReleaseAndClear(DeviceState.BackBuffer);
+  DevReleaseAndClear(DeviceState.SwapChain);
+  DevReleaseAndClear(DeviceState.Device);
   DeviceState.DeviceEx = nullptr;
   DeviceState.InScene = 0;
   int r = CreateRenderingDevice();
@@ -247,7 +241,7 @@ int CreateDeviceAndSelectFormats() {
 
 int CreateZBuffer() {
   if (!DeviceState.Device) return -1;
-  ReleaseObject(DeviceState.ZBuffer);
+  DevReleaseAndClear(DeviceState.ZBuffer);
   LogAdd("Ｚバッファを作成します.... ");
   GraphicsSettingsRecord& s = GraphicsSettings;
   if (!(s.ZBufferSizeSet && s.ZBufferWidth > 0 && s.ZBufferHeight > 0)) {

@@ -10,12 +10,6 @@
 namespace LmLib {
 namespace {
 
-template <typename T>
-void ReleaseObject(T*& object) {
-  if (object) DevRelease(object);
-  object = nullptr;
-}
-
 void FreeD3d9Library() {
   if (!DeviceState.D3d9Module) return;
   DevFreeLibrary(DeviceState.D3d9Module);
@@ -24,7 +18,7 @@ void FreeD3d9Library() {
 }
 
 void ReleaseDevice() {
-  ReleaseObject(DeviceState.SwapChain);
+  DevReleaseAndClear(DeviceState.SwapChain);
   if (DeviceState.Device) {
     DevRelease(DeviceState.Device);
     LogAdd("Direct3DDevice9 の解放 2\n");
@@ -45,7 +39,7 @@ int StartDirectDraw() {
   LogAdd("引き続き初期化処理... ");
   if (!DevSucceeded(DevDirectDrawInitialize())) {
     LogAdd("DirectDrawオブジェクトの初期化に失敗しました\n");
-    ReleaseObject(DeviceState.DirectDraw);
+    DevReleaseAndClear(DeviceState.DirectDraw);
     FreeD3d9Library();
     return -1;
   }
@@ -77,11 +71,11 @@ int StartDevicePath() {
 }
 
 void ReleaseFailedDevice() {
-  ReleaseObject(DeviceState.ZBuffer);
+  DevReleaseAndClear(DeviceState.ZBuffer);
   // The back buffer holds a reference to the device; without this the device would live on.
-  ReleaseObject(DeviceState.BackBuffer);
+  DevReleaseAndClear(DeviceState.BackBuffer);
   ReleaseDevice();
-  ReleaseObject(DeviceState.Direct3D);
+  DevReleaseAndClear(DeviceState.Direct3D);
   DeviceState.Direct3DEx = nullptr;
 }
 
@@ -117,14 +111,14 @@ int EndGraphicsDevice() {
   if (GraphicsHooks.ReleaseShaders) GraphicsHooks.ReleaseShaders();
   if (!WindowModeFlag && (!Direct3DActive || DeviceState.DisplayModeFirst))
     RestoreDesktopDisplayMode();
-  ReleaseObject(DeviceState.ZBuffer);
-  ReleaseObject(DeviceState.SubBackBuffer);
-  ReleaseObject(DeviceState.BackBuffer);
-  ReleaseObject(DeviceState.ColorVolumeTexture);
+  DevReleaseAndClear(DeviceState.ZBuffer);
+  DevReleaseAndClear(DeviceState.SubBackBuffer);
+  DevReleaseAndClear(DeviceState.BackBuffer);
+  DevReleaseAndClear(DeviceState.ColorVolumeTexture);
   ReleaseDevice();
-  ReleaseObject(DeviceState.Direct3D);
+  DevReleaseAndClear(DeviceState.Direct3D);
   DeviceState.Direct3DEx = nullptr;
-  ReleaseObject(DeviceState.DirectDraw);
+  DevReleaseAndClear(DeviceState.DirectDraw);
   FreeD3d9Library();
   FreeDisplayModeList();
   Direct3DActive = 0;

@@ -294,6 +294,12 @@ inline DevResult DevVolumeUnlockBox(DevVolumeTexture* texture, uint32_t level) {
   return ActiveDeviceBackend->VolumeUnlockBox(texture, level);
 }
 inline uint32_t DevRelease(void* object) { return ActiveDeviceBackend->Release(object); }
+// Releases a platform object if there is one and clears the slot that held it.
+template <typename T>
+inline void DevReleaseAndClear(T*& object) {
+  if (object) DevRelease(object);
+  object = nullptr;
+}
 inline DevResult DevDirectDrawInitialize() {
   return ActiveDeviceBackend->DirectDrawInitialize(DeviceState.DirectDraw);
 }
