@@ -3,6 +3,8 @@
 
 # LM_TSAN=ON (host build): ThreadSanitizer instead of AddressSanitizer and UBSan.
 option(LM_TSAN "Host build under ThreadSanitizer" OFF)
+# LM_SANITIZE=OFF (host build): no sanitizers, for the benchmark tree that tools/bench.sh makes.
+option(LM_SANITIZE "Host build under AddressSanitizer and UBSan" ON)
 if(LM_TSAN)
   set(LM_SANITIZERS thread)
 else()
@@ -30,7 +32,7 @@ else()
   elseif(LM_TSAN)
     target_compile_options(lm_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer -g)
     target_link_options(lm_options INTERFACE -fsanitize=thread)
-  else()
+  elseif(LM_SANITIZE)
     target_compile_options(lm_options INTERFACE -fsanitize=address,undefined
       -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     target_link_options(lm_options INTERFACE -fsanitize=address,undefined)

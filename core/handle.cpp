@@ -183,8 +183,8 @@ int HandleResize(HandleTable* table, int handle, int newSize) {
     PlatformLockLeave(&table->lock);
     return record == nullptr ? -1 : 0;
   }
-  HandleHeader* moved = static_cast<HandleHeader*>(
-      TrackedRealloc(record, static_cast<uint32_t>(newSize), "", 0));
+  HandleHeader* moved =
+      static_cast<HandleHeader*>(TrackedRealloc(record, static_cast<uint32_t>(newSize), "", 0));
   if (moved == nullptr) {
     PlatformLockLeave(&table->lock);
     return -1;
@@ -207,8 +207,7 @@ int HandleDeleteAll(HandleTable* table, HandleFilter filter) {
     HandleHeader* record = table->slots[i];
     if (record == nullptr || (filter != nullptr && filter(record) != 0)) continue;
     if (record->asyncLoadCount != 0 &&
-        (HandleAsyncDropRequest == nullptr ||
-         HandleAsyncDropRequest(record->asyncRequest) != -2)) {
+        (HandleAsyncDropRequest == nullptr || HandleAsyncDropRequest(record->asyncRequest) != -2)) {
       record->asyncLoadCount = 0;
     }
   }

@@ -34,8 +34,8 @@ int HandleTableInitType(HandleTable* table, int typeBits, int recordSize,
                         HandleInitCallback initCallback, HandleDeleteCallback deleteCallback) {
   const HandleTypeInfo* type = FindHandleType(typeBits);
   if (type == nullptr) return -1;
-  return HandleTableInit(table, typeBits, recordSize, type->capacity, initCallback,
-                         deleteCallback, type->name);
+  return HandleTableInit(table, typeBits, recordSize, type->capacity, initCallback, deleteCallback,
+                         type->name);
 }
 
 }  // namespace LmLib

@@ -22,8 +22,7 @@ size_t RawHeapBlockSize(void* block) {
 void TerminateAbnormally() {
   // No atexit handlers, no DLL detach work that could touch the damaged heap.
   TerminateProcess(GetCurrentProcess(), 3);
-  for (;;) {
-  }
+  for (;;) {}
 }
 
 }  // namespace LmLib

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/memory.h"
+#include "platform/clock.h"
 #include "platform/debug.h"
 #include "platform/file.h"
 #include "platform/thread.h"
@@ -30,8 +31,11 @@ int indentation = 0;
 int lineOpen = 0;
 
 // Concurrent writers collide on the unshared file; a writer that finds the file busy tries
-// again for a while rather than dropping its text.
-constexpr int kBusyRetries = 200;
+// again for a short while rather than dropping its text. Another program can hold the file for
+// good, so the wait is bounded in time, and once a line has been dropped that way the next ones
+// try only once until the file opens again: a held file costs one failed open per line.
+constexpr uint32_t kBusyWaitMilliseconds = 50;
+int busyGaveUp = 0;
 
 bool EndsWithSeparator(const char* folder) {
   // Walk by characters: the trail byte of a double-byte character may be 0x5C.
@@ -72,9 +76,18 @@ size_t ConvertLineEnds(const char* text, size_t length, char* out) {
 }
 
 PlatformFile OpenForAppend(const char* path) {
+  const uint32_t start = PlatformMilliseconds();
   for (int attempt = 0;; ++attempt) {
     PlatformFile file = PlatformFileOpen(path, kFileWriteExclusive);
-    if (file || !PlatformFileBusy() || attempt == kBusyRetries) return file;
+    if (file) {
+      busyGaveUp = 0;
+      return file;
+    }
+    if (!PlatformFileBusy()) return nullptr;
+    if (busyGaveUp || PlatformMilliseconds() - start >= kBusyWaitMilliseconds) {
+      busyGaveUp = 1;
+      return nullptr;
+    }
     PlatformSleep(attempt < 10 ? 0 : 1);
   }
 }
@@ -122,10 +135,15 @@ int LogStart() {
   } else {
     strcpy(logFileName, "Log.txt");
   }
-  char path[520];
-  BuildLogPath(path, sizeof path);
-  PlatformFileDelete(path);
-  PlatformFileClose(PlatformFileOpen(path, kFileCreateNew));
+  // Without a folder there is no log file (nothing is written either): an empty folder must not
+  // turn into the root of the current drive.
+  if (LogFolder[0] != '\0') {
+    char path[520];
+    BuildLogPath(path, sizeof path);
+    PlatformFileDelete(path);
+    PlatformFileClose(PlatformFileOpen(path, kFileCreateNew));
+  }
+  busyGaveUp = 0;
   indentation = 0;
   lineOpen = 0;
   startTime = LogTimeSource ? LogTimeSource() : 0;

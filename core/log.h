@@ -1,16 +1,13 @@
 #pragma once
 // Log.txt: CP932 text with CR LF line ends, a millisecond prefix and tab indentation per line.
+// LogAdd and LogAddFormat are public (LmLib.h).
 #include <cstdint>
+
+#include "LmLib.h"
 
 namespace LmLib {
 
 int LogStart();
-int LogAdd(const char* text);
-int LogAddFormat(const char* format, ...)
-#if defined(__GNUC__)
-    __attribute__((format(printf, 1, 2)))
-#endif
-    ;
 int LogIndent();
 int LogOutdent();
 

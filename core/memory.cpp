@@ -65,8 +65,9 @@ void WriteHeader(AllocHeader* header, const AllocHeader& value) {
 
 // The caller's tag: the last 15 characters of the file name, terminated, 0xA5 behind.
 void FillTags(AllocHeader& value, const char* file, int line) {
-  static const char kEmptyName[16] = {0, '\xA5', '\xA5', '\xA5', '\xA5', '\xA5', '\xA5', '\xA5',
-                                      '\xA5', '\xA5', '\xA5', '\xA5', '\xA5', '\xA5', '\xA5', '\xA5'};
+  static const char kEmptyName[16] = {0,      '\xA5', '\xA5', '\xA5', '\xA5', '\xA5',
+                                      '\xA5', '\xA5', '\xA5', '\xA5', '\xA5', '\xA5',
+                                      '\xA5', '\xA5', '\xA5', '\xA5'};
   std::memcpy(value.name, kEmptyName, sizeof(value.name));
   if (file != nullptr && file[0] != 0) {
     size_t length = std::strlen(file);
@@ -83,8 +84,7 @@ void FillTags(AllocHeader& value, const char* file, int line) {
 }
 
 bool Traced(uint32_t size) {
-  return AllocTraceSize < 0 || static_cast<uint32_t>(AllocTraceSize) == size ||
-         AllocTraceAll == 1;
+  return AllocTraceSize < 0 || static_cast<uint32_t>(AllocTraceSize) == size || AllocTraceAll == 1;
 }
 
 void AfterOperation(const char* traceText, AllocHeader* header, uint32_t size, bool check) {
@@ -109,9 +109,8 @@ bool SizeFits(uint32_t size) {
 
 void* TrackedAlloc(uint32_t size, const char* file, int line) {
   Lock();
-  AllocHeader* header = SizeFits(size)
-                            ? static_cast<AllocHeader*>(RawHeapAlloc(size + kAllocOverhead))
-                            : nullptr;
+  AllocHeader* header =
+      SizeFits(size) ? static_cast<AllocHeader*>(RawHeapAlloc(size + kAllocOverhead)) : nullptr;
   if (header == nullptr) {
     DumpAllocations();
     CheckAllocations();

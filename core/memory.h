@@ -4,19 +4,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "LmLib.h"
+
 namespace LmLib {
 
 void* TrackedAlloc(uint32_t size, const char* file, int line);
 void* TrackedAllocZeroed(uint32_t size, const char* file, int line);
 void* TrackedRealloc(void* pointer, uint32_t size, const char* file, int line);
 void TrackedFree(void* pointer);
-void DumpAllocations();
-int CheckAllocations();
-void LogAllocationTotals();
-
-// Live totals: the sum of the user sizes and the number of live blocks.
-uint32_t AllocTotalSize();
-int32_t AllocCount();
 
 // Diagnostic settings; the library itself never changes them.
 extern int32_t AllocCheckAll;

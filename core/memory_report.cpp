@@ -25,16 +25,15 @@ void WriteBlockLine(const unsigned char* at, bool withData) {
   name[sizeof(header.name)] = 0;  // a damaged name may lack its terminator
   const uintptr_t user = reinterpret_cast<uintptr_t>(at + kAllocUserOffset);
   char line[320];
-  int used = std::snprintf(
-      line, sizeof(line),
+  int used = std::snprintf(line, sizeof(line),
 #if UINTPTR_MAX == 0xFFFFFFFFu
-      "\tsize:%10d(%10.3fkb)  file:%-26s  line:%-5d  ID:%-5d  addr:%08x",
-      static_cast<int>(header.size), header.size * (1.0 / 1024), name, header.line, header.id,
-      static_cast<unsigned>(user));
+                           "\tsize:%10d(%10.3fkb)  file:%-26s  line:%-5d  ID:%-5d  addr:%08x",
+                           static_cast<int>(header.size), header.size * (1.0 / 1024), name,
+                           header.line, header.id, static_cast<unsigned>(user));
 #else
-      "\tsize:%10d(%10.3fkb)  file:%-26s  line:%-5d  ID:%-5d  addr:%08llx",
-      static_cast<int>(header.size), header.size * (1.0 / 1024), name, header.line, header.id,
-      static_cast<unsigned long long>(user));
+                           "\tsize:%10d(%10.3fkb)  file:%-26s  line:%-5d  ID:%-5d  addr:%08llx",
+                           static_cast<int>(header.size), header.size * (1.0 / 1024), name,
+                           header.line, header.id, static_cast<unsigned long long>(user));
 #endif
   if (!withData) {
     std::snprintf(line + used, sizeof(line) - used, "\n");

@@ -16,11 +16,26 @@ int LibraryCodePage() { return gCodePage; }
 void ChooseLibraryCharSet(int oemCodePage) {
   if (gCharSet != kCharSetDefault) return;
   switch (oemCodePage) {
-    case 932: gCharSet = kCharSetShiftJis; gCodePage = 932; break;
-    case 949: gCharSet = kCharSetKorean; gCodePage = 949; break;
-    case 950: gCharSet = kCharSetBig5; gCodePage = 950; break;
-    case 936: gCharSet = kCharSetGb2312; gCodePage = 936; break;
-    default: gCharSet = kCharSetShiftJis; gCodePage = 0; break;
+    case 932:
+      gCharSet = kCharSetShiftJis;
+      gCodePage = 932;
+      break;
+    case 949:
+      gCharSet = kCharSetKorean;
+      gCodePage = 949;
+      break;
+    case 950:
+      gCharSet = kCharSetBig5;
+      gCodePage = 950;
+      break;
+    case 936:
+      gCharSet = kCharSetGb2312;
+      gCodePage = 936;
+      break;
+    default:
+      gCharSet = kCharSetShiftJis;
+      gCodePage = 0;
+      break;
   }
 }
 

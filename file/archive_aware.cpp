@@ -136,6 +136,7 @@ int ArchiveAwareTell(StreamHandle handle) {
   if (file == nullptr) return -1;
   if (!file->inArchive) return NativeTell(file->native);
   ArchivedFinishPending(&file->archived, true);
+  if (file->archived.damaged) return -1;
   return static_cast<int>(file->archived.position);
 }
 

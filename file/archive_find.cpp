@@ -15,7 +15,8 @@ static int EnterFolder(const ArchiveContext* context, uint32_t* dir, const char*
                        uint32_t* consumed) {
   unsigned char key[1024];
   uint32_t length = 0;
-  const int checksum = ArchiveNormalizeName(name, key, sizeof(key), context->charSet, &length, consumed);
+  const int checksum =
+      ArchiveNormalizeName(name, key, sizeof(key), context->charSet, &length, consumed);
   if (checksum < 0) return -1;
   const unsigned char* entry =
       ArchiveSearchFolder(context, *dir, key, length, static_cast<uint32_t>(checksum), true);
@@ -28,7 +29,8 @@ static int EnterFolder(const ArchiveContext* context, uint32_t* dir, const char*
 
 // Walks the folders of path from *dir: an empty component selects the root, a trailing
 // separator ends the walk. Stops after limit bytes.
-static int WalkFolders(const ArchiveContext* context, uint32_t* dir, const char* path, size_t limit) {
+static int WalkFolders(const ArchiveContext* context, uint32_t* dir, const char* path,
+                       size_t limit) {
   size_t i = 0;
   while (i < limit && path[i] != 0) {
     if (IsSeparator(static_cast<unsigned char>(path[i]))) {
@@ -82,12 +84,14 @@ const unsigned char* ArchiveFindEntry(ArchiveContext* context, const char* path)
   if (path == nullptr) return nullptr;
   const long cut = LastSeparator(path, context->charSet, false);
   uint32_t dir = context->currentDir;
-  if (cut >= 0 && WalkFolders(context, &dir, path, static_cast<size_t>(cut) + 1) != 0) return nullptr;
+  if (cut >= 0 && WalkFolders(context, &dir, path, static_cast<size_t>(cut) + 1) != 0)
+    return nullptr;
   const char* name = path + cut + 1;
   if (*name == 0) return nullptr;
   unsigned char key[1024];
   uint32_t length = 0;
-  const int checksum = ArchiveNormalizeName(name, key, sizeof(key), context->charSet, &length, nullptr);
+  const int checksum =
+      ArchiveNormalizeName(name, key, sizeof(key), context->charSet, &length, nullptr);
   if (checksum < 0) return nullptr;
   return ArchiveSearchFolder(context, dir, key, length, static_cast<uint32_t>(checksum), false);
 }
@@ -95,7 +99,8 @@ const unsigned char* ArchiveFindEntry(ArchiveContext* context, const char* path)
 void ArchiveDecodeEntry(const ArchiveContext* context, const unsigned char* entry,
                         ArchiveEntryFields* out) {
   auto read64 = [](const unsigned char* p) {
-    return static_cast<uint64_t>(ArchiveRead32(p)) | (static_cast<uint64_t>(ArchiveRead32(p + 4)) << 32);
+    return static_cast<uint64_t>(ArchiveRead32(p)) |
+           (static_cast<uint64_t>(ArchiveRead32(p + 4)) << 32);
   };
   out->nameOffset = ArchiveRead32(entry);
   out->attributes = ArchiveRead32(entry + 4);
@@ -109,7 +114,8 @@ void ArchiveDecodeEntry(const ArchiveContext* context, const unsigned char* entr
 
 int ArchiveEntryInBounds(const ArchiveContext* context, const ArchiveEntryFields* entry) {
   const uint64_t start = static_cast<uint64_t>(context->header.dataOffset) + entry->dataPos;
-  const uint64_t length = entry->compressedSize != kArchiveStored ? entry->compressedSize : entry->size;
+  const uint64_t length =
+      entry->compressedSize != kArchiveStored ? entry->compressedSize : entry->size;
   return start + length <= context->archiveSize ? 1 : 0;
 }
 
@@ -193,7 +199,8 @@ static int NextMatch(ArchiveSearch* search, FindFileInfo* info) {
 
 ArchiveSearch* ArchiveFindFirst(ArchiveContext* context, const char* pattern, FindFileInfo* info) {
   if (pattern == nullptr) return nullptr;
-  ArchiveSearch* search = static_cast<ArchiveSearch*>(TrackedAllocZeroed(sizeof(ArchiveSearch), "", 0));
+  ArchiveSearch* search =
+      static_cast<ArchiveSearch*>(TrackedAllocZeroed(sizeof(ArchiveSearch), "", 0));
   if (search == nullptr) return nullptr;
   search->context = context;
   search->folder = context->currentDir;

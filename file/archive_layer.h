@@ -42,6 +42,9 @@ struct ArchivedStream {
   uint32_t pendingPosition;
   unsigned char* pendingBuffer;
   uint32_t pendingLength;
+  // An asynchronously opened compressed entry whose block turned out damaged: the open could
+  // not fail any more, so Tell and Seek fail and reads find nothing, as for a file that is gone.
+  int damaged;
 };
 
 int ArchiveLayerStart();

@@ -31,7 +31,9 @@ int ArchiveNormalizeName(const char* name, unsigned char* out, uint32_t outSize,
   return static_cast<int>(sum & 0xFFFF);
 }
 
-static bool Lead(const unsigned char* p, int charSet) { return IsLeadByte(*p, charSet) && p[1] != 0; }
+static bool Lead(const unsigned char* p, int charSet) {
+  return IsLeadByte(*p, charSet) && p[1] != 0;
+}
 
 int ArchiveWildcardMatch(const char* name, const char* pattern, const ArchiveContext* context) {
   const int charSet = context != nullptr ? context->charSet : 0;
@@ -45,7 +47,8 @@ int ArchiveWildcardMatch(const char* name, const char* pattern, const ArchiveCon
       if (*p == 0) return 0;
       // Forward to the first occurrence of the character after the star; no backtracking.
       const uint32_t width = Lead(p, charSet) ? 2 : 1;
-      while (*n != 0 && !(n[0] == p[0] && (width == 1 || n[1] == p[1]))) n += Lead(n, charSet) ? 2 : 1;
+      while (*n != 0 && !(n[0] == p[0] && (width == 1 || n[1] == p[1])))
+        n += Lead(n, charSet) ? 2 : 1;
       if (*n == 0) return -1;
       n += width;
       p += width;

@@ -93,8 +93,14 @@ void ArchivedFinishPending(ArchivedStream* state, bool wait) {
   const unsigned char* key = state->context->key;
   if (state->pending == 1) {
     ArchiveApplyKey(state->fields.compressedSize, state->packed, state->pendingPosition, key);
-    // A damaged block leaves the file empty of data: reads then report the end at once.
-    if (!Decompress(state, state->packed)) state->fields.size = 0;
+    // A damaged block leaves no data; the stream reports the failure from now on (the
+    // synchronous open refuses such an entry).
+    if (!Decompress(state, state->packed)) {
+      state->fields.size = 0;
+      state->position = 0;
+      state->damaged = 1;
+      state->eof = 1;
+    }
     TrackedFree(state->packed);
     state->packed = nullptr;
   } else {
@@ -110,7 +116,9 @@ int ArchivedIsIdle(ArchivedStream* state) {
 
 uint32_t ArchivedRead(ArchivedStream* state, void* buffer, uint32_t bytes) {
   ArchivedFinishPending(state, true);
-  if (state->eof) return 0;
+  // Only the bytes left decide: an end-of-file flag set by a read that found less than one whole
+  // element must not hide the bytes that remain, just as for a file on disk.
+  if (state->damaged) return 0;
   const uint32_t remaining = state->fields.size - state->position;
   if (remaining == 0) {
     state->eof = 1;
@@ -146,6 +154,7 @@ uint32_t ArchivedRead(ArchivedStream* state, void* buffer, uint32_t bytes) {
 
 int ArchivedSeek(ArchivedStream* state, int offset, int origin) {
   ArchivedFinishPending(state, true);
+  if (state->damaged) return -1;
   int64_t target = offset;
   if (origin == 1) target += state->position;
   if (origin == 2) target += state->fields.size;

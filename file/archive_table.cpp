@@ -15,8 +15,8 @@ uint32_t ArchiveEntrySize(const ArchiveContext* context) {
 }
 
 const unsigned char* ArchiveDirRecord(const ArchiveContext* context, uint32_t offset) {
-  const uint64_t end = static_cast<uint64_t>(context->header.dirTableOffset) + offset +
-                       kArchiveDirRecordSize;
+  const uint64_t end =
+      static_cast<uint64_t>(context->header.dirTableOffset) + offset + kArchiveDirRecordSize;
   if (end > context->header.tableSize) return nullptr;
   return context->dirTable + offset;
 }

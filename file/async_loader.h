@@ -5,6 +5,8 @@
 // the main thread with CallOnMainThread (file/main_thread_calls.h).
 #include <cstdint>
 
+#include "LmLib.h"
+
 namespace LmLib {
 
 struct HandleTable;
@@ -59,11 +61,8 @@ int AsyncRequestRelease(int index);
 // running and onlyIfNotRunning is set (it stays queued). Without onlyIfNotRunning this is for
 // the worker that ran the request.
 int AsyncRequestRemove(int index, int onlyIfNotRunning);
-// Queued and running requests.
-int PendingLoadCount();
-// Serves main-thread calls until nothing is queued or running (main thread only; screen-mode
-// changes, activation changes and device rebuilds wait so).
-void WaitForPendingLoads();
+// PendingLoadCount and WaitForPendingLoads (LmLib.h): screen-mode changes, activation changes
+// and device rebuilds wait for the queue so.
 
 // The usual way to queue a load for a handle: queues the request, marks the handle as loading
 // with the request's index (HandleAsyncBegin) and only then lets the workers take it, so the

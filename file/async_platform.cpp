@@ -7,8 +7,8 @@
 #if defined(LM_WIN32)
 #include <windows.h>
 
-#include "system/clock.h"
-#include "system/lifecycle.h"
+#include "base/clock.h"
+#include "base/lifecycle.h"
 #else
 #include <sys/resource.h>
 #include <sys/syscall.h>

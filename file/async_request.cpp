@@ -57,7 +57,8 @@ unsigned char* AsyncRequestParameters(AsyncRequest* request) {
 AsyncRequest* AsyncRequestAlloc(int parameterBytes) {
   const int total = parameterBytes + static_cast<int>(sizeof(AsyncRequest));
   AsyncRequest* request = nullptr;
-  if (parameterBytes >= 0 && parameterBytes <= 0x7FFFFFFF - static_cast<int>(sizeof(AsyncRequest))) {
+  if (parameterBytes >= 0 &&
+      parameterBytes <= 0x7FFFFFFF - static_cast<int>(sizeof(AsyncRequest))) {
     request = static_cast<AsyncRequest*>(TrackedAlloc(static_cast<uint32_t>(total), "", 0));
   }
   if (request == nullptr) {
@@ -118,7 +119,8 @@ const void* UnpackBlock(AsyncRequest* request, int* offset, int* bytes) {
 int UnpackBlockInto(AsyncRequest* request, int* offset, void* destination, int capacity) {
   const int length = ReadLength(request, *offset);
   if (length < 0 || length - 2 > capacity) return -1;
-  if (length > 2) std::memcpy(destination, AsyncRequestParameters(request) + *offset + 2, length - 2);
+  if (length > 2)
+    std::memcpy(destination, AsyncRequestParameters(request) + *offset + 2, length - 2);
   *offset += length;
   return length - 2;
 }

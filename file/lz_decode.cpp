@@ -15,7 +15,8 @@ static uint32_t Read32(const unsigned char* p) {
 // Copies a match inside the output; overlapping matches repeat a pattern of period distance.
 // room is the output space left from out: with 8 spare bytes behind the match, whole 8-byte
 // pieces are copied and the overshoot is written over by what follows.
-static inline void CopyMatch(unsigned char* out, uint32_t distance, uint32_t length, uint32_t room) {
+static inline void CopyMatch(unsigned char* out, uint32_t distance, uint32_t length,
+                             uint32_t room) {
   const unsigned char* from = out - distance;
   if (distance >= 8 && room - length >= 8) {
     for (uint32_t i = 0; i < length; i += 8) memcpy(out + i, from + i, 8);

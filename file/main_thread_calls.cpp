@@ -53,7 +53,8 @@ int CallOnMainThread(MainThreadCall* call) {
   PlatformLockEnter(&AsyncLoader.lock);
   if (AsyncLoader.callCount >= kAsyncWorkerSlots) {
     PlatformLockLeave(&AsyncLoader.lock);
-    AsyncFatal("非同期読み込みスレッドからメインスレッドへの処理依頼数が許容量を越えました終了します");
+    AsyncFatal(
+        "非同期読み込みスレッドからメインスレッドへの処理依頼数が許容量を越えました終了します");
     return -1;
   }
   const int slot = FindOwnWorker();

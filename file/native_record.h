@@ -7,8 +7,13 @@
 
 namespace LmLib {
 
-enum NativeCommand { kNativeOpen = 0, kNativeCloseFile = 1, kNativeRead = 2, kNativeSeek = 3,
-                     kNativeEnd = 4 };
+enum NativeCommand {
+  kNativeOpen = 0,
+  kNativeCloseFile = 1,
+  kNativeRead = 2,
+  kNativeSeek = 3,
+  kNativeEnd = 4
+};
 
 // Owner and thread meet through the done event: the owner writes the command fields only after
 // done is signalled, the thread only between a request and its done signal. The cache fields

@@ -49,6 +49,9 @@ static int StartThread(NativeFile* record, const char* path) {
   block->done = PlatformEventCreate(true, true);
   if (block->request != nullptr && block->done != nullptr) {
     block->thread = PlatformThreadStart(NativeThreadMain, block);
+    // File access waits on the disk most of the time: it must never take the processor from
+    // the game. A refused priority change leaves the thread as it is.
+    if (block->thread != nullptr) PlatformThreadLowestPriority(block->thread);
   }
   if (block->thread == nullptr) {
     ReleaseThreadParts(record);

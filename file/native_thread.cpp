@@ -7,7 +7,9 @@
 
 namespace LmLib {
 
-void NativeWaitDone(NativeThreadBlock* block) { PlatformEventWait(block->done, kPlatformWaitForever); }
+void NativeWaitDone(NativeThreadBlock* block) {
+  PlatformEventWait(block->done, kPlatformWaitForever);
+}
 
 void NativeHandOver(NativeThreadBlock* block, int command) {
   block->command = command;
@@ -22,7 +24,8 @@ static void RestartCache(NativeThreadBlock* block, uint32_t position) {
 
 static void ReadAhead(NativeThreadBlock* block) {
   if (block->threadFile == nullptr || block->cacheFilled >= kNativeCacheSize) return;
-  if (PlatformFileSeek(block->threadFile, block->cacheStart + static_cast<int64_t>(block->cacheFilled), 0) < 0) {
+  if (PlatformFileSeek(block->threadFile,
+                       block->cacheStart + static_cast<int64_t>(block->cacheFilled), 0) < 0) {
     return;
   }
   int64_t got = PlatformFileRead(block->threadFile, block->cache + block->cacheFilled,
@@ -34,7 +37,8 @@ static void ReadAhead(NativeThreadBlock* block) {
 // readSize ends as the number of bytes delivered.
 static void ServeRead(NativeThreadBlock* block) {
   uint32_t served = 0;
-  if (block->cache != nullptr && block->readPosition == block->cacheStart && block->cacheFilled != 0) {
+  if (block->cache != nullptr && block->readPosition == block->cacheStart &&
+      block->cacheFilled != 0) {
     const uint32_t n = block->readSize < block->cacheFilled ? block->readSize : block->cacheFilled;
     memcpy(block->readDestination, block->cache, n);
     block->readDestination += n;
@@ -52,7 +56,8 @@ static void ServeRead(NativeThreadBlock* block) {
     }
     if (got < 0) got = 0;
     served += static_cast<uint32_t>(got);
-    if (block->cache != nullptr) RestartCache(block, block->readPosition + static_cast<uint32_t>(got));
+    if (block->cache != nullptr)
+      RestartCache(block, block->readPosition + static_cast<uint32_t>(got));
   }
   block->readSize = served;
 }
@@ -71,9 +76,7 @@ static bool RunCommand(NativeThreadBlock* block) {
       PlatformFileClose(block->threadFile);
       block->threadFile = nullptr;
       break;
-    case kNativeRead:
-      ServeRead(block);
-      break;
+    case kNativeRead: ServeRead(block); break;
     case kNativeSeek:
       PlatformFileSeek(block->threadFile, block->seekPosition, 0);
       if (block->cache != nullptr) RestartCache(block, block->seekPosition);
@@ -82,8 +85,7 @@ static bool RunCommand(NativeThreadBlock* block) {
       PlatformFileClose(block->threadFile);
       block->threadFile = nullptr;
       return false;
-    default:
-      break;
+    default: break;
   }
   return true;
 }

@@ -50,7 +50,7 @@ int StreamFindNext(FindHandle search, FindFileInfo* info) {
 }
 int StreamFindClose(FindHandle search) { return Installed().FindClose(search); }
 
-StreamReadOps FileStreamReadOps = {StreamTell, StreamSeek, StreamRead,
+StreamReadOps FileStreamReadOps = {StreamTell, StreamSeek,   StreamRead,
                                    StreamEof,  StreamIsIdle, StreamClose};
 StreamReadOps MemoryStreamReadOps = {MemoryStreamTell, MemoryStreamSeek,   MemoryStreamRead,
                                      MemoryStreamEof,  MemoryStreamIsIdle, MemoryStreamClose};

@@ -8,20 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/date_time.h"
+
 namespace LmLib {
 
 using StreamHandle = uintptr_t;
 // A directory search: −1 on failure.
 using FindHandle = intptr_t;
-
-struct DateTimeRecord {
-  int year;
-  int month;  // 1–12
-  int day;
-  int hour;
-  int minute;
-  int second;
-};
 
 struct FindFileInfo {
   char name[260];  // file name without folder, zero-terminated

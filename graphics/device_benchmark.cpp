@@ -12,7 +12,10 @@ namespace {
 
 int DisplayBytesPerPixel() {
   switch (DeviceFormats.Display) {
-    case kFmtR5G6B5: case kFmtX1R5G5B5: case kFmtA1R5G5B5: case kFmtA4R4G4B4: return 2;
+    case kFmtR5G6B5:
+    case kFmtX1R5G5B5:
+    case kFmtA1R5G5B5:
+    case kFmtA4R4G4B4: return 2;
     default: return 4;
   }
 }
@@ -55,8 +58,8 @@ void RunRound(int size, int64_t* lockTime, int64_t* targetTime) {
   if (systemLocked && DeviceState.BackBuffer &&
       DevSucceeded(DevCreateRenderTarget(size, size, display, kMultisampleNone, 0, 0, &target)) &&
       DevSucceeded(DevCreateOffscreenPlainSurface(size, size, display, kPoolSystemMem, &copy)) &&
-      DevSucceeded(DevStretchRect(DeviceState.BackBuffer, &square, target, nullptr,
-                                  kTexFilterNone)) &&
+      DevSucceeded(
+          DevStretchRect(DeviceState.BackBuffer, &square, target, nullptr, kTexFilterNone)) &&
       DevSucceeded(DevGetRenderTargetData(target, copy))) {
     DevLockedRect copyLock = {};
     if (DevSucceeded(DevSurfaceLockRect(copy, &copyLock, nullptr, kLockReadOnly))) {
@@ -90,8 +93,9 @@ void RunBackBufferReadBenchmark() {
     LogAdd("バックバッファロックはロックできません\n");
     return;
   }
-  LogAddFormat("バックバッファロック転送の時間:%dnsec  一時的な描画可能バッファを使用した転送の時間:%dnsec",
-               (int)(uint32_t)lockTime, (int)(uint32_t)targetTime);
+  LogAddFormat(
+      "バックバッファロック転送の時間:%dnsec  一時的な描画可能バッファを使用した転送の時間:%dnsec",
+      (int)(uint32_t)lockTime, (int)(uint32_t)targetTime);
   if (lockTime >= targetTime) {
     LogAdd("バックバッファロックを使用しません\n");
   } else {

@@ -5,6 +5,7 @@
 #include "graphics/device/device_ops.h"
 #include "graphics/device_formats.h"
 #include "graphics/device_start.h"
+#include "graphics/frame_pacing.h"
 #include "graphics/graphics_settings.h"
 #include "graphics/screen_mode.h"
 #include "graphics/system_link.h"
@@ -216,7 +217,10 @@ int CreateRenderingDevice() {
     }
     LogAdd("ソフトウエア頂点演算を使用します\n");
   }
-  if (DeviceState.DeviceEx) DevSetMaximumFrameLatency(1);
+  // One frame queued is kept by the event query of the present, which waits asleep. A lower
+  // driver limit makes drivers spin in Present until the frame just sent is drawn (Wine's counts
+  // one frame less than asked for, so even 2 spins there); 3 is the system's default.
+  if (DeviceState.DeviceEx) DevSetMaximumFrameLatency(3);
   ClearAndShowBlank();
   if (!DevSucceeded(DevGetSwapChain(0, &DeviceState.SwapChain))) DeviceState.SwapChain = nullptr;
   return 0;
@@ -225,6 +229,7 @@ int CreateRenderingDevice() {
 int CreateDeviceAndSelectFormats() {
   if (!DeviceState.Direct3D) return -1;
   DevReleaseAndClear(DeviceState.BackBuffer);
+  ReleaseFrameQuery();
   DevReleaseAndClear(DeviceState.SwapChain);
   DevReleaseAndClear(DeviceState.Device);
   DeviceState.DeviceEx = nullptr;

@@ -27,85 +27,215 @@ struct FormatRow {
 
 // Kinds in TextureFormatKind order.
 enum {
-  kPlain16, kPlain32, kAlpha16, kAlpha32, kAlphaTest16, kAlphaTest32, kDxt1, kDxt2, kDxt3,
-  kDxt4, kDxt5, kTarget16, kTarget32, kTargetAlpha32, kAbgr16, kAbgr16Float, kAbgr32Float,
-  kOne8, kOne16, kOne16Float, kOne32Float, kTwo8, kTwo16, kTwo16Float, kTwo32Float
+  kPlain16,
+  kPlain32,
+  kAlpha16,
+  kAlpha32,
+  kAlphaTest16,
+  kAlphaTest32,
+  kDxt1,
+  kDxt2,
+  kDxt3,
+  kDxt4,
+  kDxt5,
+  kTarget16,
+  kTarget32,
+  kTargetAlpha32,
+  kAbgr16,
+  kAbgr16Float,
+  kAbgr32Float,
+  kOne8,
+  kOne16,
+  kOne16Float,
+  kOne32Float,
+  kTwo8,
+  kTwo16,
+  kTwo16Float,
+  kTwo32Float
 };
 
 const FormatRow kRows[] = {
-    {kPlain16, false, {kFmtR5G6B5, kFmtX1R5G5B5}, "16bit カラーフォーマットは %s です",
-     "使用できる 16bit カラーフォーマットが見つかりませんでした\n", kFail, 0},
-    {kPlain32, false, {kFmtX8R8G8B8}, "32bit カラーフォーマットは %s です", nullptr, kTakeKind,
+    {kPlain16,
+     false,
+     {kFmtR5G6B5, kFmtX1R5G5B5},
+     "16bit カラーフォーマットは %s です",
+     "使用できる 16bit カラーフォーマットが見つかりませんでした\n",
+     kFail,
+     0},
+    {kPlain32,
+     false,
+     {kFmtX8R8G8B8},
+     "32bit カラーフォーマットは %s です",
+     nullptr,
+     kTakeKind,
      kPlain16},
-    {kAlpha16, false, {kFmtA4R4G4B4, kFmtA8R8G8B8}, "アルファ付き 16bit カラーフォーマットは %s です",
-     "使用できるアルファ付き 16bit カラーフォーマットが見つかりませんでした\n", kFail, 0},
-    {kAlpha32, false, {kFmtA8R8G8B8, kFmtA4R4G4B4}, "アルファ付き 32bit カラーフォーマットは %s です",
-     "使用できるアルファ付き 32bit カラーフォーマットが見つかりませんでした\n", kFail, 0},
-    {kAlphaTest16, false, {kFmtA1R5G5B5, kFmtA8R8G8B8, kFmtA4R4G4B4},
+    {kAlpha16,
+     false,
+     {kFmtA4R4G4B4, kFmtA8R8G8B8},
+     "アルファ付き 16bit カラーフォーマットは %s です",
+     "使用できるアルファ付き 16bit カラーフォーマットが見つかりませんでした\n",
+     kFail,
+     0},
+    {kAlpha32,
+     false,
+     {kFmtA8R8G8B8, kFmtA4R4G4B4},
+     "アルファ付き 32bit カラーフォーマットは %s です",
+     "使用できるアルファ付き 32bit カラーフォーマットが見つかりませんでした\n",
+     kFail,
+     0},
+    {kAlphaTest16,
+     false,
+     {kFmtA1R5G5B5, kFmtA8R8G8B8, kFmtA4R4G4B4},
      "アルファテスト用 16bit カラーフォーマットは %s です",
-     "使用できるアルファテスト用 16bit カラーフォーマットが見つかりませんでした\n", kFail, 0},
-    {kAlphaTest32, false, {kFmtA8R8G8B8, kFmtA1R5G5B5, kFmtA4R4G4B4},
+     "使用できるアルファテスト用 16bit カラーフォーマットが見つかりませんでした\n",
+     kFail,
+     0},
+    {kAlphaTest32,
+     false,
+     {kFmtA8R8G8B8, kFmtA1R5G5B5, kFmtA4R4G4B4},
      "アルファテスト用 32bit カラーフォーマットは %s です",
-     "使用できるアルファテスト用 32bit カラーフォーマットが見つかりませんでした\n", kFail, 0},
-    {kDxt1, false, {kFmtDxt1}, "ＤＸＴ１テクスチャフォーマットは%s", "D3DFMT_DXT1 です", kTakeKind,
+     "使用できるアルファテスト用 32bit カラーフォーマットが見つかりませんでした\n",
+     kFail,
+     0},
+    {kDxt1,
+     false,
+     {kFmtDxt1},
+     "ＤＸＴ１テクスチャフォーマットは%s",
+     "D3DFMT_DXT1 です",
+     kTakeKind,
      kAlphaTest16},
-    {kDxt2, false, {kFmtDxt2}, "ＤＸＴ２テクスチャフォーマットは%s", " L_D3DFMT_DXT2 です", kTakeKind,
+    {kDxt2,
+     false,
+     {kFmtDxt2},
+     "ＤＸＴ２テクスチャフォーマットは%s",
+     " L_D3DFMT_DXT2 です",
+     kTakeKind,
      kAlpha32},
-    {kDxt3, false, {kFmtDxt3}, "ＤＸＴ３テクスチャフォーマットは%s", "D3DFMT_DXT3 です", kTakeKind,
+    {kDxt3,
+     false,
+     {kFmtDxt3},
+     "ＤＸＴ３テクスチャフォーマットは%s",
+     "D3DFMT_DXT3 です",
+     kTakeKind,
      kAlpha32},
-    {kDxt4, false, {kFmtDxt4}, "ＤＸＴ４テクスチャフォーマットは%s", "D3DFMT_DXT4 です", kTakeKind,
+    {kDxt4,
+     false,
+     {kFmtDxt4},
+     "ＤＸＴ４テクスチャフォーマットは%s",
+     "D3DFMT_DXT4 です",
+     kTakeKind,
      kAlpha32},
-    {kDxt5, false, {kFmtDxt5}, "ＤＸＴ５テクスチャフォーマットは%s", "D3DFMT_DXT5 です", kTakeKind,
+    {kDxt5,
+     false,
+     {kFmtDxt5},
+     "ＤＸＴ５テクスチャフォーマットは%s",
+     "D3DFMT_DXT5 です",
+     kTakeKind,
      kAlpha32},
     // Target16's first two candidates depend on the display format (see SelectKind).
-    {kTarget16, true, {kFmtX1R5G5B5, kFmtR5G6B5, kFmtX8R8G8B8}, "描画用 16bit カラーフォーマットは %s です",
-     "使用できる描画用 16bit カラーフォーマットがありませんでした\n", kZero, 0},
-    {kTarget32, true, {kFmtX8R8G8B8, kFmtR5G6B5, kFmtX1R5G5B5}, "描画用 32bit カラーフォーマットは %s です",
-     "使用できる描画用 32bit カラーフォーマットがありませんでした\n", kZero, 0},
-    {kTargetAlpha32, true, {kFmtA8R8G8B8, kFmtA4R4G4B4},
+    {kTarget16,
+     true,
+     {kFmtX1R5G5B5, kFmtR5G6B5, kFmtX8R8G8B8},
+     "描画用 16bit カラーフォーマットは %s です",
+     "使用できる描画用 16bit カラーフォーマットがありませんでした\n",
+     kZero,
+     0},
+    {kTarget32,
+     true,
+     {kFmtX8R8G8B8, kFmtR5G6B5, kFmtX1R5G5B5},
+     "描画用 32bit カラーフォーマットは %s です",
+     "使用できる描画用 32bit カラーフォーマットがありませんでした\n",
+     kZero,
+     0},
+    {kTargetAlpha32,
+     true,
+     {kFmtA8R8G8B8, kFmtA4R4G4B4},
      "描画用アルファ付き 32bit カラーフォーマットは %s です",
-     "使用できる描画用アルファ付き 32bit カラーフォーマットがありませんでした\n", kZero, 0},
-    {kAbgr16, true, {kFmtA16B16G16R16}, "描画用ABGR整数16ビット型カラーフォーマットは %s です",
-     "使用できる描画用ABGR整数16ビット型カラーフォーマットがありませんでした\n", kZero, 0},
-    {kAbgr16Float, true, {kFmtA16B16G16R16F},
+     "使用できる描画用アルファ付き 32bit カラーフォーマットがありませんでした\n",
+     kZero,
+     0},
+    {kAbgr16,
+     true,
+     {kFmtA16B16G16R16},
+     "描画用ABGR整数16ビット型カラーフォーマットは %s です",
+     "使用できる描画用ABGR整数16ビット型カラーフォーマットがありませんでした\n",
+     kZero,
+     0},
+    {kAbgr16Float,
+     true,
+     {kFmtA16B16G16R16F},
      "描画用ABGR浮動小数点16ビット型カラーフォーマットは %s です",
-     "使用できる描画用ABGR浮動小数点16ビット型カラーフォーマットがありませんでした\n", kZero, 0},
-    {kAbgr32Float, true, {kFmtA32B32G32R32F, kFmtA16B16G16R16F},
+     "使用できる描画用ABGR浮動小数点16ビット型カラーフォーマットがありませんでした\n",
+     kZero,
+     0},
+    {kAbgr32Float,
+     true,
+     {kFmtA32B32G32R32F, kFmtA16B16G16R16F},
      "描画用ABGR浮動小数点32ビット型カラーフォーマットは %s です",
-     "使用できる描画用ABGR浮動小数点32ビット型カラーフォーマットがありませんでした\n", kZero, 0},
-    {kOne8, true, {kFmtL8, kFmtA8L8, kFmtA8R8G8B8},
+     "使用できる描画用ABGR浮動小数点32ビット型カラーフォーマットがありませんでした\n",
+     kZero,
+     0},
+    {kOne8,
+     true,
+     {kFmtL8, kFmtA8L8, kFmtA8R8G8B8},
      "描画用１チャンネル整数8ビット型カラーフォーマットは %s です",
-     "使用できる描画用１チャンネル整数8ビット型カラーフォーマットがありませんでした\n", kZero, 0},
-    {kOne16, true, {kFmtL16, kFmtG16R16, kFmtA16B16G16R16},
+     "使用できる描画用１チャンネル整数8ビット型カラーフォーマットがありませんでした\n",
+     kZero,
+     0},
+    {kOne16,
+     true,
+     {kFmtL16, kFmtG16R16, kFmtA16B16G16R16},
      "描画用１チャンネル整数16ビット型カラーフォーマットは %s です",
-     "使用できる描画用１チャンネル整数16ビット型カラーフォーマットがありませんでした\n", kZero, 0},
-    {kOne16Float, true, {kFmtR16F, kFmtG16R16F, kFmtA16B16G16R16F, kFmtA32B32G32R32F},
+     "使用できる描画用１チャンネル整数16ビット型カラーフォーマットがありませんでした\n",
+     kZero,
+     0},
+    {kOne16Float,
+     true,
+     {kFmtR16F, kFmtG16R16F, kFmtA16B16G16R16F, kFmtA32B32G32R32F},
      "描画用１チャンネル浮動小数点16ビット型カラーフォーマットは %s です",
-     "使用できる描画用１チャンネル浮動小数点16ビット型カラーフォーマットがありませんでした\n", kZero,
+     "使用できる描画用１チャンネル浮動小数点16ビット型カラーフォーマットがありませんでした\n",
+     kZero,
      0},
-    {kOne32Float, true, {kFmtR32F, kFmtG32R32F, kFmtA32B32G32R32F, kFmtA16B16G16R16F},
+    {kOne32Float,
+     true,
+     {kFmtR32F, kFmtG32R32F, kFmtA32B32G32R32F, kFmtA16B16G16R16F},
      "描画用１チャンネル浮動小数点32ビット型カラーフォーマットは %s です",
-     "使用できる描画用１チャンネル浮動小数点32ビット型カラーフォーマットがありませんでした\n", kZero,
+     "使用できる描画用１チャンネル浮動小数点32ビット型カラーフォーマットがありませんでした\n",
+     kZero,
      0},
-    {kTwo8, true, {kFmtA8L8, kFmtA8R8G8B8}, "描画用２チャンネル整数8ビット型カラーフォーマットは %s です",
-     "使用できる描画用２チャンネル整数8ビット型カラーフォーマットがありませんでした\n", kZero, 0},
-    {kTwo16, true, {kFmtG16R16, kFmtA16B16G16R16},
+    {kTwo8,
+     true,
+     {kFmtA8L8, kFmtA8R8G8B8},
+     "描画用２チャンネル整数8ビット型カラーフォーマットは %s です",
+     "使用できる描画用２チャンネル整数8ビット型カラーフォーマットがありませんでした\n",
+     kZero,
+     0},
+    {kTwo16,
+     true,
+     {kFmtG16R16, kFmtA16B16G16R16},
      "描画用２チャンネル整数16ビット型カラーフォーマットは %s です",
-     "使用できる描画用２チャンネル整数16ビット型カラーフォーマットがありませんでした\n", kZero, 0},
-    {kTwo16Float, true, {kFmtG16R16F, kFmtA16B16G16R16F, kFmtA32B32G32R32F},
-     "描画用２チャンネル浮動小数点16ビット型カラーフォーマットは %s です",
-     "使用できる描画用２チャンネル浮動小数点16ビット型カラーフォーマットがありませんでした\n", kZero,
+     "使用できる描画用２チャンネル整数16ビット型カラーフォーマットがありませんでした\n",
+     kZero,
      0},
-    {kTwo32Float, true, {kFmtG32R32F, kFmtA32B32G32R32F, kFmtA16B16G16R16F},
+    {kTwo16Float,
+     true,
+     {kFmtG16R16F, kFmtA16B16G16R16F, kFmtA32B32G32R32F},
+     "描画用２チャンネル浮動小数点16ビット型カラーフォーマットは %s です",
+     "使用できる描画用２チャンネル浮動小数点16ビット型カラーフォーマットがありませんでした\n",
+     kZero,
+     0},
+    {kTwo32Float,
+     true,
+     {kFmtG32R32F, kFmtA32B32G32R32F, kFmtA16B16G16R16F},
      "描画用２チャンネル浮動小数点32ビット型カラーフォーマットは %s です",
-     "使用できる描画用２チャンネル浮動小数点32ビット型カラーフォーマットがありませんでした\n", kZero,
+     "使用できる描画用２チャンネル浮動小数点32ビット型カラーフォーマットがありませんでした\n",
+     kZero,
      0},
 };
 
 bool Accepted(DevFormat format, bool target) {
   return DevSucceeded(DevCheckDeviceFormat(ChosenAdapter(), kDevTypeHal, DeviceFormats.Display,
-                                           target ? kUsageRenderTarget : 0, kRtypeTexture,
-                                           format));
+                                           target ? kUsageRenderTarget : 0, kRtypeTexture, format));
 }
 
 // The render-target rows name X1R5G5B5 the way the log always has.
@@ -136,16 +266,12 @@ int SelectKind(const FormatRow& row) {
   }
   if (!chosen) {
     switch (row.fallback) {
-      case kFail:
-        LogAdd(row.noneLine);
-        return -1;
+      case kFail: LogAdd(row.noneLine); return -1;
       case kZero:
         DeviceFormats.Kind[row.kind] = 0;
         LogAdd(row.noneLine);
         return 0;
-      case kTakeKind:
-        chosen = DeviceFormats.Kind[row.fallbackKind];
-        break;
+      case kTakeKind: chosen = DeviceFormats.Kind[row.fallbackKind]; break;
     }
   }
   DeviceFormats.Kind[row.kind] = chosen;
@@ -156,9 +282,8 @@ int SelectKind(const FormatRow& row) {
 int SelectZBufferFormat() {
   const DevFormat candidates[] = {kFmtD16, kFmtD24X8, kFmtD32};
   for (DevFormat c : candidates) {
-    if (DevSucceeded(DevCheckDepthStencilMatch(ChosenAdapter(), kDevTypeHal,
-                                               DeviceFormats.Display, DeviceFormats.Display,
-                                               c))) {
+    if (DevSucceeded(DevCheckDepthStencilMatch(ChosenAdapter(), kDevTypeHal, DeviceFormats.Display,
+                                               DeviceFormats.Display, c))) {
       DeviceFormats.ZBuffer = c;
       LogAddFormat("Ｚバッファのフォーマットは %s です", DeviceFormatName(c));
       return 0;
@@ -181,7 +306,8 @@ void LogCapabilityReport() {
   LogAddFormat("最大テクスチャサイズ　幅:%d 高さ:%d", c.MaxTextureWidth, c.MaxTextureHeight);
   LogAddFormat("テクスチャステージテンポラリレジスタ：%s",
                c.TextureStageTempRegister ? "使用可" : "使用不可");
-  LogAddFormat("減算合成のハードウェア対応：%s", c.SubtractiveBlend ? "ネイティブ" : "エミュレート");
+  LogAddFormat("減算合成のハードウェア対応：%s",
+               c.SubtractiveBlend ? "ネイティブ" : "エミュレート");
   if (c.ShaderCapableDevice) {
     LogAddFormat("ハードウェア頂点シェーダーバージョンコード：%x",
                  (unsigned)DeviceState.Caps.VertexShaderVersion);
@@ -192,7 +318,8 @@ void LogCapabilityReport() {
     LogAddFormat("エミュレーション頂点シェーダーバージョンコード：%x",
                  (unsigned)DeviceState.Caps.VertexShaderVersion);
   }
-  LogAddFormat("ピクセルシェーダーバージョンコード：%x", (unsigned)DeviceState.Caps.PixelShaderVersion);
+  LogAddFormat("ピクセルシェーダーバージョンコード：%x",
+               (unsigned)DeviceState.Caps.PixelShaderVersion);
 }
 
 }  // namespace
@@ -206,7 +333,8 @@ void DeriveDeviceCaps(const DevCaps& caps) {
   c.NonPow2Conditional = (caps.TextureCaps & kPTextureCapsNonPow2Conditional) != 0;
   c.MaxTextureWidth = caps.MaxTextureWidth ? (int)caps.MaxTextureWidth : 256;
   c.MaxTextureHeight = caps.MaxTextureHeight ? (int)caps.MaxTextureHeight : 256;
-  c.MaxTextureSize = c.MaxTextureWidth < c.MaxTextureHeight ? c.MaxTextureWidth : c.MaxTextureHeight;
+  c.MaxTextureSize =
+      c.MaxTextureWidth < c.MaxTextureHeight ? c.MaxTextureWidth : c.MaxTextureHeight;
   bool forcedSoftware = GraphicsSettings.ForceSoftwareVertexProcessing != 0;
   c.VertexShader20 = !forcedSoftware && (caps.VertexShaderVersion & 0xFFFF) > 0x1FF;
   c.PixelShader20 = !forcedSoftware && (caps.PixelShaderVersion & 0xFFFF) > 0x1FF;

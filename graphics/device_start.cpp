@@ -3,6 +3,7 @@
 #include "graphics/device/device_ops.h"
 #include "graphics/device_formats.h"
 #include "graphics/device_start.h"
+#include "graphics/frame_pacing.h"
 #include "graphics/graphics_settings.h"
 #include "graphics/screen_mode.h"
 #include "graphics/system_link.h"
@@ -18,6 +19,7 @@ void FreeD3d9Library() {
 }
 
 void ReleaseDevice() {
+  ReleaseFrameQuery();
   DevReleaseAndClear(DeviceState.SwapChain);
   if (DeviceState.Device) {
     DevRelease(DeviceState.Device);
@@ -89,6 +91,7 @@ int StartGraphicsDevice() {
   }
   if (StartDirectDraw() < 0) return -1;
   Direct3DActive = 0;
+  DeviceState.DeviceReleased = 0;
   DeviceState.DisplayModeFirst = 0;
   const GraphicsSettingsRecord& s = GraphicsSettings;
   if (!s.SoftwareRendering) {

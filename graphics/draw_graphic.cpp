@@ -8,7 +8,7 @@
 #include "graphics/present_link.h"
 #include "graphics/render_state.h"
 #include "graphics/vertex_batch.h"
-#include "system/lifecycle.h"
+#include "base/lifecycle.h"
 
 namespace LmLib {
 

@@ -8,7 +8,7 @@ namespace LmLib {
 struct CornerMap {
   int kind;  // 0 linear: x = ox + cx * sx; 1 bilinear over four points
   float ox, oy, sx, sy;
-  float px[4], py[4];  // bilinear: top-left, top-right, bottom-right, bottom-left
+  float px[4], py[4];   // bilinear: top-left, top-right, bottom-right, bottom-left
   float width, height;  // of the graphic
 };
 

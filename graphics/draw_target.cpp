@@ -11,6 +11,7 @@
 #include "graphics/graphics_settings.h"
 #include "graphics/present_link.h"
 #include "graphics/render_state.h"
+#include "graphics/shaders/shader_constants.h"
 #include "graphics/software_screen.h"
 #include "graphics/vertex_batch.h"
 
@@ -54,6 +55,7 @@ void SetupCamera(int w, int h) {
   BuildPerspective(&s.projection, 1.0471976f, d * 0.1f, d + 20000.0f, h > 0 && w > 0 ? (float)h / w : -1.0f);
   if (DeviceState.Device && Direct3DActive) {
     DevSetTransform(kTransformWorld, reinterpret_cast<const DevMatrix*>(&s.world));
+    SetWorldTransformConstants(reinterpret_cast<const DevMatrix*>(&s.world)->m);
     DevSetTransform(kTransformView, reinterpret_cast<const DevMatrix*>(&s.view));
     DevSetTransform(kTransformProjection, reinterpret_cast<const DevMatrix*>(&s.projection));
   }
@@ -254,8 +256,10 @@ int LockTargetPixels(const IntRect* rect, BaseImage* image, int target, int read
       rect->top >= rect->bottom || rect->bottom > h)
     return -1;
   if (!Direct3DActive) {
-    MEMIMG* screen = &SoftwareScreens[0];
-    if (IsScreenTarget(target) == false || !MemImgIsValid(screen)) return -1;
+    // A screen reads the primary software screen, a drawable graphic its own software image.
+    GraphicRecord* g = IsScreenTarget(target) ? nullptr : GraphicCheck(target);
+    MEMIMG* screen = g ? &g->softView : &SoftwareScreens[0];
+    if ((!g && !IsScreenTarget(target)) || !MemImgIsValid(screen)) return -1;
     int bpp = MemImgBytesPerPixel(screen->base);
     memset(image, 0, sizeof(*image));
     image->format = *screen->base->format;

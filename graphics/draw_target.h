@@ -1,13 +1,12 @@
 #pragma once
 // Where drawing goes (the back screen, the front screen or a drawable graphic) and how the
 // picture reaches the window.
+#include "LmLib.h"
 #include "graphics/math.h"
 #include "image/base_image.h"
 
 namespace LmLib {
 
-constexpr int kFrontScreen = -4;
-constexpr int kBackScreen = -2;
 constexpr int kMaxRenderTargets = 16;
 
 struct ScreenStateRecord {
@@ -36,11 +35,9 @@ void SetAreaMatrices(float centreX, float centreY, float width, float height);
 // Called when a graphic is deleted: it stops being a target anywhere.
 void ForgetGraphicAsTarget(int handle);
 
-int SetDrawTarget(int target);
 int BindRenderTarget(int index, int handle);
 void FrontScreenTimerTick();
 void RefreshFrontScreen();
-int FlipScreen();
 int PresentScreen();
 int PrepareSubBackBuffer();
 // rect null (or with a negative left or top): the whole target.

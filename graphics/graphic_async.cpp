@@ -24,8 +24,8 @@ int RunCreate(MainThreadCall* call) {
   int result = CreateGraphicFromImages(&r->settings, r->reuse, r->handle, c->image, c->alpha);
   if (result == 0)
     SetRestoreSource(r->settings.keepNoRestoreSource, r->handle, r->fileName, r->memory,
-                     r->memorySize, r->alphaMemory, r->alphaMemorySize, nullptr, nullptr,
-                     r->mirror, -1);
+                     r->memorySize, r->alphaMemory, r->alphaMemorySize, nullptr, nullptr, r->mirror,
+                     -1);
   return result;
 }
 

@@ -95,8 +95,8 @@ void InitRequest(GraphicLoadRequest* r) {
 
 }  // namespace
 
-int CreateGraphicFromImages(const GraphicSettingsRecord* s, int reuse, int handle,
-                            BaseImage* image, BaseImage* alpha) {
+int CreateGraphicFromImages(const GraphicSettingsRecord* s, int reuse, int handle, BaseImage* image,
+                            BaseImage* alpha) {
   UpdateUnusedMask(&image->format);
   if (alpha) UpdateUnusedMask(&alpha->format);
   if (reuse) {
@@ -233,7 +233,8 @@ int DeriveGraphic(int newHandle, int x, int y, int width, int height, int source
   if (height > src->height - y) height = src->height - y;
   g->textureSet = src->textureSet;
   g->textureSet->refCount++;
-  SetRestoreSource(0, newHandle, nullptr, nullptr, 0, nullptr, 0, nullptr, nullptr, 0, sourceHandle);
+  SetRestoreSource(0, newHandle, nullptr, nullptr, 0, nullptr, 0, nullptr, nullptr, 0,
+                   sourceHandle);
   g = GraphicCheck(newHandle);
   src = GraphicCheck(sourceHandle);
   g->transferX = x + src->transferX;

@@ -1,6 +1,7 @@
 #pragma once
 // Graphic handles: the record, the table and the operations that create, fill, refill and
 // delete graphics.
+#include "LmLib.h"
 #include "core/handle.h"
 #include "graphics/texture_set.h"
 #include "image/image_load.h"
@@ -69,9 +70,6 @@ struct GraphicLoadRequest {
   int mirror;
 };
 
-int LoadGraphic(const char* fileName, int flag = 0);
-int LoadGraphicFromMemory(const void* memory, int size, const void* alphaMemory = nullptr,
-                          int alphaSize = 0);
 int CreateGraphicFromBaseImage(BaseImage* image, BaseImage* alphaImage);
 int CreateGraphicFromDib(const DibInfo* dib, const void* bits, const DibInfo* alphaDib = nullptr,
                          const void* alphaBits = nullptr);
@@ -85,15 +83,11 @@ int LoadGraphicBody(GraphicLoadRequest* request);
 int CreateGraphicFromImages(const GraphicSettingsRecord* settings, int reuse, int handle,
                             BaseImage* image, BaseImage* alphaImage);
 int CreateEmptyGraphic(const GraphicSettingsRecord* settings, int width, int height);
-int MakeDrawableGraphic(int width, int height, int withAlpha);
 int DeriveGraphic(int newHandle, int x, int y, int width, int height, int sourceHandle);
-int DeriveGraphicHandle(int x, int y, int width, int height, int sourceHandle);
 int SetRestoreSource(int keepNone, int handle, const char* fileName, const void* memory,
                      int memorySize, const void* alphaMemory, int alphaMemorySize,
                      const BaseImage* image, const BaseImage* alphaImage, int mirror,
                      int shareFrom);
-int DeleteGraphic(int handle);
-int GetGraphicSize(int handle, int* width, int* height);
 
 // The application's restore function, called instead of RestoreAllGraphics after a rebuild.
 extern void (*GraphicsRestoreCallback)();

@@ -7,6 +7,7 @@
 #include "file/async_loader.h"
 #include "file/path.h"
 #include "graphics/graphic_record.h"
+#include "graphics/graphics_settings.h"
 
 namespace LmLib {
 
@@ -124,7 +125,8 @@ int RestoreGraphics() {
     GraphicsRestoreCallback();
   else
     RestoreAllGraphics();
-  // Software images and fonts restore themselves through their own subsystems' hooks.
+  // Fonts are made again: their cache textures came back empty.
+  if (GraphicsHooks.RecreateFonts) GraphicsHooks.RecreateFonts();
   AsyncLoadSetting = saved;
   return 0;
 }

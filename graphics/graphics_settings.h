@@ -3,6 +3,8 @@
 // restarts) and the seams through which the device start-up reaches the parts of the graphics
 // system that live elsewhere.
 
+#include "LmLib.h"
+
 namespace LmLib {
 
 struct GraphicsSettingsRecord {
@@ -29,8 +31,6 @@ struct GraphicsSettingsRecord {
 extern GraphicsSettingsRecord GraphicsSettings;
 extern int GraphicsStarted;
 
-// Software rendering (no Direct3D at all); refused once the library is initialised.
-int SetSoftwareRendering(int flag);
 unsigned ChosenAdapter();
 
 // The parts of the graphics system that other modules build (handle types, draw state, draw
@@ -61,6 +61,7 @@ struct GraphicsHooksRecord {
   int (*DefaultFontValid)();
   void (*RememberDefaultFont)();
   void (*RestoreDefaultFont)();
+  void (*RecreateFonts)();           // after a device rebuild, once graphics are refilled
   int (*StartMasks)();
   void (*EndMasks)();
   void (*SetDrawTargetAgain)();

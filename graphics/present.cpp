@@ -4,11 +4,13 @@
 
 #include "core/log.h"
 #include "core/number.h"
+#include "core/screen_log.h"
 #include "file/async_loader.h"
 #include "graphics/device/device_ops.h"
 #include "graphics/device_formats.h"
 #include "graphics/device_start.h"
 #include "graphics/draw_target.h"
+#include "graphics/frame_pacing.h"
 #include "graphics/graphic_record.h"
 #include "graphics/graphics_settings.h"
 #include "graphics/present_link.h"
@@ -17,7 +19,9 @@
 #include "graphics/software_screen.h"
 #include "graphics/system_link.h"
 #include "graphics/vertex_batch.h"
-#include "system/lifecycle.h"
+#include "image/base_image.h"
+#include "image/convert_pixels.h"
+#include "base/lifecycle.h"
 
 namespace LmLib {
 
@@ -64,7 +68,7 @@ void ClientSize(int* w, int* h) {
   if (sy <= 0) sy = 1.0;
   int lw = GraphicsSettings.LogicalWidth ? GraphicsSettings.LogicalWidth : GraphicsSettings.ScreenWidth;
   int lh = GraphicsSettings.LogicalHeight ? GraphicsSettings.LogicalHeight : GraphicsSettings.ScreenHeight;
-  if (GraphicsSettings.Emulate320x240) {
+  if (ScreenShowsSmallMode()) {
     *w = lw;
     *h = lh;
     return;
@@ -73,14 +77,24 @@ void ClientSize(int* w, int* h) {
   *h = DoubleToInt(lh * sy);
 }
 
+// A layered window shows the back screen with its alpha: the pixels are read back and handed to
+// the window as A8R8G8B8 (a screen without alpha bits reads as opaque).
 int PresentLayered() {
   if (!GraphicsSettings.NoVerticalSyncWait) WaitVerticalBlank();
   BaseImage image;
   IntRect all = {0, 0, GraphicsSettings.ScreenWidth, GraphicsSettings.ScreenHeight};
   if (LockTargetPixels(&all, &image, kBackScreen, 1) < 0) return -1;
-  // The layered-window update itself belongs to the window code and is not part of this build.
+  BaseImage argb;
+  int result = -1;
+  if (CreateArgb32Image(image.width, image.height, &argb) == 0) {
+    ImageRect r = {0, 0, image.width, image.height};
+    if (ConvertPixels(argb.pixels, argb.pitch, &argb.format, image.pixels, image.pitch,
+                      &image.format, nullptr, 0, nullptr, 0, 0, &r, 0, 0, 0, 0, 0) == 0)
+      result = PresentLayeredPicture(argb.pixels, argb.pitch, argb.width, argb.height);
+    ReleaseBaseImage(&argb);
+  }
   UnlockTargetPixels();
-  return 0;
+  return result < 0 ? -1 : 0;
 }
 
 int PresentDevice() {
@@ -92,12 +106,14 @@ int PresentDevice() {
                                    nullptr, kTexFilterNone)))
     return -1;
   if (!DeviceState.SwapChain) return 0;
+  // Waiting for the previous frame comes before the clock is read: it is not the driver's wait.
+  if (!PresentWindowMinimised()) WaitForQueuedFrame();
   int64_t start = DevMicroseconds();
   if (!PresentWindowMinimised()) {
     DevRect src, dst;
     const DevRect* ps = nullptr;
     const DevRect* pd = nullptr;
-    bool emulate = GraphicsSettings.Emulate320x240;
+    bool emulate = ScreenShowsSmallMode();
     if (WindowModeFlag) {
       int w, h;
       ClientSize(&w, &h);
@@ -112,6 +128,7 @@ int PresentDevice() {
       pd = &dst;
     }
     if (!DevSucceeded(DevSwapChainPresent(ps, pd, GraphicsDrawWindow(), nullptr, 0))) return -1;
+    MarkFrameQueued();
   }
   if (PresentRunWhenInactive() && !GraphicsSettings.NoVerticalSyncWait &&
       DevMicroseconds() - start < 500)
@@ -122,13 +139,13 @@ int PresentDevice() {
 int PresentSoftware() {
   MEMIMG* screen = &SoftwareScreens[0];
   if (!MemImgIsValid(screen)) return 0;
+  if (PresentLayeredWindow()) return PresentLayered();
   if (!GraphicsSettings.NoVerticalSyncWait) WaitVerticalBlank();
-  if (PresentLayeredWindow()) return 0;
   const ColorFormat* f = screen->base->format;
   int bytes = MemImgBytesPerPixel(screen->base);
   int rowPixels = bytes ? screen->base->pitch / bytes : screen->width;
   int w = GraphicsSettings.ScreenWidth, h = GraphicsSettings.ScreenHeight;
-  if (GraphicsSettings.Emulate320x240)
+  if (ScreenShowsSmallMode())
     return PresentSoftwareScreen(screen->base->pixels, rowPixels, w, h, bytes * 8, f->redFieldMask,
                                  f->greenFieldMask, f->blueFieldMask, 320, 240, 640, 480);
   int cw, ch;
@@ -141,6 +158,27 @@ int PresentSoftware() {
 
 int PresentScreen() { return Direct3DActive ? PresentDevice() : PresentSoftware(); }
 
+namespace {
+
+// The on-screen log goes over the whole screen, unblended and at full brightness, whatever the
+// program had set.
+void DrawScreenLogOverlay() {
+  DrawStateRecord saved = DrawState;
+  const GraphicsSettingsRecord& g = GraphicsSettings;
+  SetDrawingArea(0, 0, g.LogicalWidth ? g.LogicalWidth : g.ScreenWidth,
+                 g.LogicalHeight ? g.LogicalHeight : g.ScreenHeight);
+  SetBlendMode(0, 0);
+  SetBrightness(255, 255, 255);
+  ScreenState.logOverlayBusy = 1;
+  ScreenLogDraw();
+  ScreenState.logOverlayBusy = 0;
+  SetDrawingArea(saved.areaLeft, saved.areaTop, saved.areaRight, saved.areaBottom);
+  SetBlendMode(saved.blendMode, saved.blendParam);
+  SetBrightness(saved.brightRed, saved.brightGreen, saved.brightBlue);
+}
+
+}  // namespace
+
 int FlipScreen() {
   ScreenState.inPresentation = 1;
   if (ScreenState.logOverlayBusy) {
@@ -151,7 +189,8 @@ int FlipScreen() {
     ScreenState.inPresentation = 0;
     return -1;
   }
-  // Mask screens and the on-screen log overlay are not part of this build.
+  // Mask screens are not part of this build.
+  if (LogDrawToScreen) DrawScreenLogOverlay();
   int r = PresentScreen();
   ScreenState.inPresentation = 0;
   return r < 0 ? -1 : 0;
@@ -213,7 +252,11 @@ void ReleaseScreen() {
     FlushVertexBatch(0);
     ReleaseDeviceTextures();
   }
+  const int devicePath = Direct3DActive;
+  // A read-back still held would keep a locked surface of the device being ended.
+  UnlockTargetPixels();
   EndGraphicsDevice();
+  DeviceState.DeviceReleased = devicePath;
 }
 
 void RestoreScreen() { RebuildGraphicsDevice(0, -1, -1, -1, -1); }

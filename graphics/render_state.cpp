@@ -10,6 +10,8 @@
 #include "graphics/graphics_settings.h"
 #include "graphics/present_link.h"
 #include "graphics/render_state_internal.h"
+#include "graphics/shaders/shader_constants.h"
+#include "graphics/shaders/shader_draw.h"
 #include "graphics/vertex_batch.h"
 
 namespace LmLib {
@@ -151,6 +153,7 @@ void ApplyPendingState() {
   }
   SetRenderStateCached(kRsTextureFactor, 0xFFFFFFFFu);
   ApplyStages();
+  UpdateBaseShaderStages();  // the same stage setup for the base pixel shader, and c5
   if (C.stagesInUse != 1) {
     C.stagesInUse = 1;
     ApplySamplerFilter(1);
@@ -160,7 +163,8 @@ void ApplyPendingState() {
 
 void ApplyDrawSettings(const TextureParams* params, DevTexture* texture, int drawFlags) {
   if (!DeviceState.Device) return;
-  if (C.shadersBound) {
+  // With shaders in use 2D drawing runs through the base shaders; otherwise none is bound.
+  if (!BindBaseShadersFor2D() && C.shadersBound) {
     FlushVertexBatch(0);
     DevSetVertexShader(nullptr);
     DevSetPixelShader(nullptr);
@@ -360,6 +364,7 @@ void ReapplyDeviceState() {
   }
   if (C.fvfKnown) SetFvfCached(C.fvf);
   SetDeviceTexture(C.texture);
+  ResendShaderConstants();
   C.shadersBound = 1;  // unknown on a new device: the next 2D draw unbinds them
   C.BlendStateDirty = 1;
   C.ForceStateWrite = 0;

@@ -3,6 +3,7 @@
 // away from the driver, and the translation of blend modes into device states.
 #include <cstdint>
 
+#include "LmLib.h"
 #include "graphics/device/d3d_types.h"
 #include "graphics/texture_set.h"
 
@@ -31,10 +32,6 @@ constexpr int kDrawTextured = 2;
 // Vertex types of the batch.
 enum VertexType { kVertexNoTexture = 0, kVertexOneTexture = 1, kVertexTwoTextures = 2 };
 
-int SetBlendMode(int mode, int param);
-int SetBrightness(int red, int green, int blue);
-int SetFilterMode(int mode);
-int SetDrawingArea(int left, int top, int right, int bottom);
 // Sets the area values alone (not the device viewport), as rectangle drawing needs.
 void SetDrawingAreaValues(int left, int top, int right, int bottom);
 

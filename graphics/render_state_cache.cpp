@@ -71,7 +71,7 @@ int SetViewportCached(int x, int y, int width, int height, float minZ, float max
   EndSceneIfOpen();
   DevResult r = DevSetViewport(&v);
   if (!DevSucceeded(r)) {
-    LogAddFormat("ビューポートのセットに失敗しました ErrorCode %x\n", (unsigned)r);
+    LogAddFormat("ビューポートのセットに失敗しました ErrorCode %x", (unsigned)r);  // the line end comes from LogAddFormat
     C.viewportKnown = 0;
     return -1;
   }

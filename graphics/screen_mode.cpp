@@ -14,11 +14,12 @@ namespace {
 
 struct ModeValues {
   int width, height, bits, rate;
+  int emulate;  // Emulate320x240 as it was with this mode
 };
 
 ModeValues CurrentMode() {
   const GraphicsSettingsRecord& s = GraphicsSettings;
-  return {s.ScreenWidth, s.ScreenHeight, s.ColorBits, s.RefreshRate};
+  return {s.ScreenWidth, s.ScreenHeight, s.ColorBits, s.RefreshRate, s.Emulate320x240};
 }
 
 bool EmulationOrRequest() {
@@ -43,6 +44,12 @@ void StoreMode(const ModeValues& m) {
   SetSoftwareScreenDepth(m.bits);
 }
 
+// Going back to a previous mode brings back its emulation state with it.
+void StoreModeAndEmulation(const ModeValues& m) {
+  GraphicsSettings.Emulate320x240 = m.emulate;
+  StoreMode(m);
+}
+
 // InitializeGraphics with the fallbacks: the 320 x 240 emulation, the previous mode, and the
 // emergency 640 x 480 x 16 mode, whose failure ends the process.
 void StartWithFallbacks(const ModeValues& previous) {
@@ -54,7 +61,7 @@ void StartWithFallbacks(const ModeValues& previous) {
     SetEmulatedScreen();
     if (InitializeGraphics() == 0) return;
   }
-  StoreMode(previous);
+  StoreModeAndEmulation(previous);
   if (InitializeGraphics() == 0) return;
   SetEmulatedScreen();
   s.ColorBits = 16;
@@ -76,6 +83,11 @@ void FinishModeChange() {
 }
 
 }  // namespace
+
+bool ScreenShowsSmallMode() {
+  return EmulationOrRequest() && GraphicsSettings.ScreenWidth == 640 &&
+         GraphicsSettings.ScreenHeight == 480;
+}
 
 void SetSoftwareScreenDepth(int colourBits) { MemImgSetScreenType(colourBits == 32 ? 1 : 0); }
 
@@ -187,7 +199,10 @@ int ChangeScreenMode(int width, int height, int bits, int force, int rate) {
     return 0;
   }
   if (started) TerminateGraphics();
-  StoreMode({width, height, bits, rate});
+  // The emulation stood for the old mode only: a new mode starts without it, and the fallbacks
+  // (or the display-mode change) turn it on again when a 320 x 240 screen cannot be made.
+  s.Emulate320x240 = 0;
+  StoreMode({width, height, bits, rate, 0});
   StartWithFallbacks(previous);
   FinishModeChange();
   return 0;

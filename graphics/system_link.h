@@ -1,14 +1,12 @@
 #pragma once
-// What the graphics code needs from the window and the library's lifecycle. The Windows build
-// answers from system/; the host build from a small stand-in that tests set directly.
-#include "system/lifecycle.h"
+// What the graphics code needs from the window and the library's lifecycle: small calls
+// through WindowHooks (base/window_hooks.h), each with the answer for "no window".
+#include "base/lifecycle.h"
 
 namespace LmLib {
 
-extern int WindowModeFlag;  // system/window.h
-
-void* GraphicsMainWindow();
-void* GraphicsDrawWindow();      // ExternalDrawWindow in ExternalWindow mode, else the main window
+void* GraphicsMainWindow();  // null without a window
+void* GraphicsDrawWindow();  // ExternalDrawWindow in ExternalWindow mode, else the main window
 int GraphicsSystemIsVistaOrLater();
 void GraphicsResizeMainWindow();  // to the logical screen size, window mode
 void GraphicsProcessMessages();   // one pass of message processing

@@ -39,7 +39,10 @@ void MakeTextureParams(TextureParams* out, const GraphicSettingsRecord* s, int m
                        int compression) {
   uint8_t* p = out->v;
   memset(p, 0, sizeof(out->v));
-  p[kTpDevicePath] = Direct3DActive ? 1 : 0;
+  // A graphic made while a deactivated full-screen program has its device released (an
+  // asynchronous load finishing then) belongs to the device path all the same: its textures
+  // come with the rebuild and the restore fills them.
+  p[kTpDevicePath] = Direct3DActive || DeviceState.DeviceReleased ? 1 : 0;
   p[kTpManaged] = (uint8_t)s->managedTextures;
   p[kTpCompression] = (uint8_t)compression;
   if (mipLevels != -1) {

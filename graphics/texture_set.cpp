@@ -143,7 +143,8 @@ int CreateSoftwareSet(const GraphicSettingsRecord* s, int handle, int width, int
 
 int CreateTileTextures(TextureSet* set) {
   if (set->params.v[kTpSoftwarePath]) return 0;
-  if (!DeviceState.Device) return -1;
+  // While the device is released the tiles stay empty until the rebuild creates them.
+  if (!DeviceState.Device) return DeviceState.DeviceReleased ? 0 : -1;
   DevFormat format = DeviceFormats.Kind[set->kind];
   if (format == 0) {
     LogAdd("指定のフォーマットで作成できるテクスチャフォーマットがありませんでした\n");

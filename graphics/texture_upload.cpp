@@ -219,10 +219,14 @@ int TransferToTarget(const UploadJob& j, GraphicRecord* g, const ImageRect& rect
     return -1;
   }
   DevLockedRect locked;
-  if (DevSucceeded(DevTextureLockRect(tex, 0, &locked, nullptr, 0))) {
-    Convert(j, locked.pBits, locked.Pitch, j.texFormat, rect);
-    DevTextureUnlockRect(tex, 0);
+  // Without the lock nothing was converted: sending the texture would fill the target with
+  // whatever the texture held, and the caller would take that for the picture.
+  if (!DevSucceeded(DevTextureLockRect(tex, 0, &locked, nullptr, 0))) {
+    DevRelease(tex);
+    return -1;
   }
+  Convert(j, locked.pBits, locked.Pitch, j.texFormat, rect);
+  DevTextureUnlockRect(tex, 0);
   DevSurface* src = nullptr;
   if (DevSucceeded(DevGetSurfaceLevel(tex, 0, &src))) {
     for (int i = 0; i < g->pieceCount; i++) {
@@ -276,6 +280,9 @@ int TransferImage(const BaseImage* image, const BaseImage* alphaImage, int srcX,
                            rect.bottom - rect.top, rect.left - srcX + g->offsetX,
                            rect.top - srcY + g->offsetY, key) < 0 ? -1 : 0;
   }
+  // No device to upload to while it is released: the restore after the rebuild fills the
+  // graphic from its source.
+  if (!DeviceState.Device) return DeviceState.DeviceReleased ? 0 : -1;
   DevFormat deviceFormat = DeviceFormats.Kind[set->kind];
   BaseImage decoded = {}, decodedAlpha = {};
   const BaseImage* src = image;

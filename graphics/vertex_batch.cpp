@@ -8,6 +8,7 @@
 #include "graphics/device/device_ops.h"
 #include "graphics/render_state.h"
 #include "graphics/present_link.h"
+#include "graphics/shaders/shader_draw.h"
 
 namespace LmLib {
 
@@ -16,7 +17,10 @@ int BatchDrawCalls = 0;
 
 namespace {
 
-constexpr uint32_t kBufferBytes = 65536;
+// Large enough that 10,000 sprites of one texture go out in two draw calls: a batch ends on a
+// state or texture change, and a full buffer should be rare. Every kind's capacity stays far
+// below the primitive count that even old devices accept in one call (65,535).
+constexpr uint32_t kBufferBytes = 1u << 20;
 
 int BufferIndex(int kind, int type) { return kind == 1 ? 3 : type; }
 
@@ -25,8 +29,8 @@ int RunFlush(MainThreadCall*) { return FlushVertexBatch(0); }
 }  // namespace
 
 int BatchCapacity(int kind, int type) {
-  if (kind == 1) return type == 0 ? 4096 : type == 1 ? 2730 : 0;
-  return type == 0 ? 3225 : type == 1 ? 2340 : 1638;
+  int stride = BatchStride(kind, type);
+  return stride ? (int)(kBufferBytes / (uint32_t)stride) : 0;
 }
 
 int BatchStride(int kind, int type) {
@@ -112,7 +116,7 @@ int FlushVertexBatch(int fromOtherThread) {
       case 5: case 6: prims = n - 2; break;
       default: prims = 0; break;
     }
-    SetFvfCached(BatchFvf(b.kind, b.type));
+    SetFvfCached(BaseShaderFvf(BatchFvf(b.kind, b.type)));
     if (prims > 0) {
       DevDrawPrimitiveUP((uint32_t)b.primitive, (uint32_t)prims, start,
                          (uint32_t)BatchStride(b.kind, b.type));

@@ -19,6 +19,9 @@ struct Vertex2DTex2 {
   uint32_t diffuse, specular;
   float u1, v1, u2, v2;
 };
+// The device reads these as its flexible vertex formats: no padding may creep in.
+static_assert(sizeof(Vertex2D) == 20 && sizeof(Vertex2DTex) == 28 && sizeof(Vertex2DTex2) == 40,
+              "2D vertex layouts");
 
 constexpr uint32_t kFvf2D = 0x44;
 constexpr uint32_t kFvf2DTex = 0x144;

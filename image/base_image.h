@@ -11,8 +11,8 @@ struct BaseImage {
   ColorFormat format;
   int32_t width;
   int32_t height;
-  int32_t pitch;    // bytes between rows; 0 for block-compressed images
-  void* pixels;     // TrackedAlloc block owned by the holder (see ImageFromDib)
+  int32_t pitch;      // bytes between rows; 0 for block-compressed images
+  void* pixels;       // TrackedAlloc block owned by the holder (see ImageFromDib)
   int32_t mipLevels;  // levels stored one after another in pixels; 0 without a mip chain
 };
 

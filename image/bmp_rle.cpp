@@ -16,13 +16,15 @@ struct RleCursor {
   bool topDown;
   int64_t x, row;  // row counts stored rows from the first one in the file
 
-  void Put(uint8_t index) {
-    if (x >= 0 && x < width && row >= 0 && row < rows) {
-      int64_t outRow = topDown ? row : rows - 1 - row;
-      pixels[size_t(outRow) * pitch + size_t(x)] = index;
-    }
-    x++;
+  // Row of the current position inside the buffer, or null when the position is outside the
+  // image: runs there are skipped whole, so the work follows the pixels really written.
+  uint8_t* Row() const {
+    if (row < 0 || row >= rows || x >= width) return nullptr;
+    int64_t outRow = topDown ? row : rows - 1 - row;
+    return pixels + size_t(outRow) * pitch;
   }
+  // Pixels of a run of n starting at x that land inside the row.
+  int Inside(int n) const { return x >= width ? 0 : int(n < width - x ? n : width - x); }
 };
 
 }  // namespace
@@ -31,10 +33,10 @@ int DecodeBmpRle(bool rle4, bool topDown, const uint8_t* data, size_t size, Base
   int width = image->width, rows = image->height;
   size_t pitch = (size_t(width) + 3) & ~size_t(3);
   uint64_t total = uint64_t(pitch) * uint64_t(rows);
-  // An end-of-line code fills the rest of a row with two bytes, so real files stay far below
-  // 4096 pixels per byte; a forged size on a few bytes of data is refused before allocating.
-  if (total > kMaxImageBytes || uint64_t(width) * uint64_t(rows) > uint64_t(size) * 4096 + 65536)
-    return -1;
+  // A sparse file (end-of-line, delta and end-of-bitmap codes) covers any size with a few bytes,
+  // so the data size says nothing about the image size. The buffer is bounded like every other
+  // image, and the decoding below only touches pixels that land inside it.
+  if (total > kMaxImageBytes) return -1;
   uint8_t* pixels = static_cast<uint8_t*>(TrackedAlloc(uint32_t(total), "", 0));
   if (!pixels) return -1;
   memset(pixels, 0, size_t(total));
@@ -44,7 +46,12 @@ int DecodeBmpRle(bool rle4, bool topDown, const uint8_t* data, size_t size, Base
     int n = data[i], v = data[i + 1];
     i += 2;
     if (n > 0) {
-      for (int k = 0; k < n; k++) c.Put(uint8_t(rle4 ? ((k & 1) ? (v & 0xF) : (v >> 4)) : v));
+      if (uint8_t* line = c.Row()) {
+        uint8_t hi = uint8_t(rle4 ? v >> 4 : v), lo = uint8_t(rle4 ? v & 0xF : v);
+        int inside = c.Inside(n);
+        for (int k = 0; k < inside; k++) line[c.x + k] = (k & 1) ? lo : hi;
+      }
+      c.x += n;
       continue;
     }
     if (v == 0) {
@@ -60,12 +67,16 @@ int DecodeBmpRle(bool rle4, bool topDown, const uint8_t* data, size_t size, Base
     } else {
       size_t bytes = rle4 ? (size_t(v) + 1) / 2 : size_t(v);
       size_t padded = (bytes + 1) & ~size_t(1);
-      for (int k = 0; k < v; k++) {
-        size_t at = i + (rle4 ? size_t(k / 2) : size_t(k));
-        if (at >= size) break;
-        uint8_t b = data[at];
-        c.Put(rle4 ? ((k & 1) ? (b & 0xF) : (b >> 4)) : b);
+      if (uint8_t* line = c.Row()) {
+        int inside = c.Inside(v);
+        for (int k = 0; k < inside; k++) {
+          size_t at = i + (rle4 ? size_t(k / 2) : size_t(k));
+          if (at >= size) break;
+          uint8_t b = data[at];
+          line[c.x + k] = rle4 ? ((k & 1) ? (b & 0xF) : (b >> 4)) : b;
+        }
       }
+      c.x += v;
       i += padded;
     }
   }

@@ -106,15 +106,15 @@ int MakeGray8Format(ColorFormat* format) {
 }
 
 void UpdateUnusedMask(ColorFormat* format) {
-  int used = format->redBitCount + format->greenBitCount + format->blueBitCount +
-             format->alphaBitCount;
+  int used =
+      format->redBitCount + format->greenBitCount + format->blueBitCount + format->alphaBitCount;
   if (used == format->bitsPerPixel) {
     format->unusedFieldMask = 0;
     return;
   }
-  format->unusedFieldMask = AllBitsOf(format->bitsPerPixel) &
-                            ~(format->redFieldMask | format->greenFieldMask |
-                              format->blueFieldMask | format->alphaFieldMask);
+  format->unusedFieldMask =
+      AllBitsOf(format->bitsPerPixel) & ~(format->redFieldMask | format->greenFieldMask |
+                                          format->blueFieldMask | format->alphaFieldMask);
 }
 
 // An 8-bit level brought to a field of the given width: truncation when narrower; a field wider
@@ -176,20 +176,18 @@ int UnpackColor(const ColorFormat* format, uint32_t value, int* red, int* green,
       if (format->alphaBitCount == 8)
         *alpha = int(((value & format->alphaFieldMask) >> format->alphaShift) & 0xFF);
       else
-        *alpha = ScaleField(value, format->alphaFieldMask, format->alphaShift,
-                            format->alphaBitCount);
+        *alpha =
+            ScaleField(value, format->alphaFieldMask, format->alphaShift, format->alphaBitCount);
     }
     return 0;
   }
   if (red) *red = ScaleField(value, format->redFieldMask, format->redShift, format->redBitCount);
   if (green)
-    *green =
-        ScaleField(value, format->greenFieldMask, format->greenShift, format->greenBitCount);
+    *green = ScaleField(value, format->greenFieldMask, format->greenShift, format->greenBitCount);
   if (blue)
     *blue = ScaleField(value, format->blueFieldMask, format->blueShift, format->blueBitCount);
   if (alpha)
-    *alpha =
-        ScaleField(value, format->alphaFieldMask, format->alphaShift, format->alphaBitCount);
+    *alpha = ScaleField(value, format->alphaFieldMask, format->alphaShift, format->alphaBitCount);
   return 0;
 }
 

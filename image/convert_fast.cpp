@@ -319,6 +319,7 @@ bool TryDedicated(const ConvertPlan& p) {
 }  // namespace
 
 void ConvertRectangle(const ConvertPlan& p) {
+  if (ConvertRectangleVector(p)) return;
   if (TryDedicated(p)) return;
   if (p.sf->bytesPerPixel == 1) {
     switch (p.df->bytesPerPixel) {

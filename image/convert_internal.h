@@ -85,5 +85,8 @@ uint32_t ConvertOnePixel(const ConvertPlan& plan, uint32_t srcValue, uint32_t al
 uint32_t AlphaImageRed(const ColorFormat* af, const uint8_t* p, int* bits);
 // Fills the whole rectangle; picks a dedicated loop where one applies.
 void ConvertRectangle(const ConvertPlan& plan);
+// The vector loops (convert_simd.cpp): fills the rectangle and returns true when one applies at
+// the path in use.
+bool ConvertRectangleVector(const ConvertPlan& plan);
 
 }  // namespace LmLib

@@ -114,7 +114,23 @@ static int CopyIndexes(const ConvertPlan& p) {
   return largest;
 }
 
-// Palette destinations: remap, quantise or copy indexes; anything else writes nothing.
+// One-byte destinations that take a value rather than an index (alpha taken from red): the
+// exact per-pixel rule, byte by byte. The 8-bit blend images fill this way.
+static void ConvertToByteValues(const ConvertPlan& p) {
+  const ColorFormat* sf = p.sf;
+  int bytes = sf->bytesPerPixel;
+  for (int y = 0; y < p.height; y++) {
+    const uint8_t* s = p.src + y * p.srcPitch;
+    uint8_t* d = p.dst + y * p.dstPitch;
+    for (int x = 0; x < p.width; x++, s += bytes) {
+      uint32_t v = bytes == 1 ? PaletteEntryValue(sf, s[0]) : LoadPixel(s, bytes);
+      d[x] = uint8_t(ConvertOnePixel(p, v, 0));
+    }
+  }
+}
+
+// Palette destinations: remap, quantise or copy indexes; with alpha from red the general rule
+// applies; any other source writes nothing.
 static int ConvertToPalette(const ConvertPlan& p, bool remapFlag) {
   const ColorFormat* sf = p.sf;
   if (remapFlag && sf->bytesPerPixel == 1 &&
@@ -128,6 +144,7 @@ static int ConvertToPalette(const ConvertPlan& p, bool remapFlag) {
     return 0;
   }
   if (sb == 8 && sf->bytesPerPixel == 1 && !p.black && !p.alphaFromRed) return CopyIndexes(p);
+  if (p.alphaFromRed && sf->bytesPerPixel >= 1 && sf->bytesPerPixel <= 4) ConvertToByteValues(p);
   return 0;
 }
 

@@ -19,11 +19,11 @@ struct ImageRect {
 int ConvertPixels(void* destPixels, int destPitch, const ColorFormat* destFormat,
                   const void* srcPixels, int srcPitch, const ColorFormat* srcFormat,
                   const void* alphaPixels, int alphaPitch, const ColorFormat* alphaFormat,
-                  int destX, int destY, const ImageRect* rect, int colorKeyFlag,
-                  uint32_t keyColor, int blackFlag, int alphaFromRed, int paletteRemap);
+                  int destX, int destY, const ImageRect* rect, int colorKeyFlag, uint32_t keyColor,
+                  int blackFlag, int alphaFromRed, int paletteRemap);
 
-int CopyImageRect(int srcX, int srcY, int width, int height, int destX, int destY,
-                  BaseImage* src, BaseImage* dest);
+int CopyImageRect(int srcX, int srcY, int width, int height, int destX, int destY, BaseImage* src,
+                  BaseImage* dest);
 int CopyImageAt(int destX, int destY, BaseImage* src, BaseImage* dest);
 int ScaleImageRect(int srcLeft, int srcTop, int srcRight, int srcBottom, BaseImage* src,
                    int destLeft, int destTop, int destRight, int destBottom, BaseImage* dest,

@@ -23,10 +23,13 @@ bool DescribeTopDownDib(const DibInfo* info, BaseImage* image) {
     const uint8_t* masks = info->colors[0];
     MakeColorFormat(f, bits, Le32(masks), Le32(masks + 4), Le32(masks + 8), 0, 0, 0, 0);
   } else if (h.biCompression == kBiRgb) {
-    if (bits == 16) MakeColorFormat(f, 16, 0x7C00, 0x3E0, 0x1F, 0, 0, 0, 0);
-    else if (bits == 24) MakeRgb24Format(f);
+    if (bits == 16)
+      MakeColorFormat(f, 16, 0x7C00, 0x3E0, 0x1F, 0, 0, 0, 0);
+    else if (bits == 24)
+      MakeRgb24Format(f);
     // The fourth byte of a plain 32-bit DIB is undefined, so it is not taken as alpha.
-    else MakeXrgb32Format(f);
+    else
+      MakeXrgb32Format(f);
   } else {
     return false;
   }

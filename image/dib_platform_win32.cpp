@@ -26,7 +26,8 @@ int PlatformDibToRgb24(const DibInfo* info, const void* bits, int width, int hei
   section.bmiHeader.biBitCount = 24;
   section.bmiHeader.biCompression = BI_RGB;
   void* sectionBits = nullptr;
-  HBITMAP bitmap = dc ? CreateDIBSection(dc, &section, DIB_RGB_COLORS, &sectionBits, nullptr, 0) : nullptr;
+  HBITMAP bitmap =
+      dc ? CreateDIBSection(dc, &section, DIB_RGB_COLORS, &sectionBits, nullptr, 0) : nullptr;
   if (!bitmap) {
     if (dc) DeleteDC(dc);
     LogAdd("ＤＩＢの作成に失敗しました3\n");

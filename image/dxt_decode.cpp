@@ -67,8 +67,10 @@ uint32_t Unpremultiply(uint32_t c, uint32_t a) {
 void DecodeBlock(int compression, const uint8_t* block, uint8_t* dest, int pitch) {
   uint8_t alpha[16];
   bool hasAlphaHalf = compression != kCompressionDxt1;
-  if (compression == kCompressionDxt2 || compression == kCompressionDxt3) ExplicitAlpha(block, alpha);
-  else if (hasAlphaHalf) InterpolatedAlpha(block, alpha);
+  if (compression == kCompressionDxt2 || compression == kCompressionDxt3)
+    ExplicitAlpha(block, alpha);
+  else if (hasAlphaHalf)
+    InterpolatedAlpha(block, alpha);
   const uint8_t* colour = hasAlphaHalf ? block + 8 : block;
   Rgba palette[4];
   ColorPalette(colour, !hasAlphaHalf, palette);
@@ -107,7 +109,8 @@ int DecompressImage(BaseImage* image) {
   const uint8_t* block = static_cast<const uint8_t*>(image->pixels);
   for (int by = 0; by < blocksY; by++)
     for (int bx = 0; bx < blocksX; bx++, block += blockBytes)
-      DecodeBlock(compression, block, pixels + size_t(by) * 4 * pitch + size_t(bx) * 16, int(pitch));
+      DecodeBlock(compression, block, pixels + size_t(by) * 4 * pitch + size_t(bx) * 16,
+                  int(pitch));
   if (image->pixels) TrackedFree(image->pixels);
   image->pixels = pixels;
   MakeArgb32Format(&image->format);

@@ -78,11 +78,16 @@ void BuildTextureKindTable() {
     int kind, count, bits, isFloat;
   };
   const Channels channels[] = {
-      {kTextureAbgr16, 4, 16, 0},          {kTextureAbgr16Float, 4, 16, 1},
-      {kTextureAbgr32Float, 4, 32, 1},     {kTextureOneChannel8, 1, 8, 0},
-      {kTextureOneChannel16, 1, 16, 0},    {kTextureOneChannel16Float, 1, 16, 1},
-      {kTextureOneChannel32Float, 1, 32, 1}, {kTextureTwoChannel8, 2, 8, 0},
-      {kTextureTwoChannel16, 2, 16, 0},    {kTextureTwoChannel16Float, 2, 16, 1},
+      {kTextureAbgr16, 4, 16, 0},
+      {kTextureAbgr16Float, 4, 16, 1},
+      {kTextureAbgr32Float, 4, 32, 1},
+      {kTextureOneChannel8, 1, 8, 0},
+      {kTextureOneChannel16, 1, 16, 0},
+      {kTextureOneChannel16Float, 1, 16, 1},
+      {kTextureOneChannel32Float, 1, 32, 1},
+      {kTextureTwoChannel8, 2, 8, 0},
+      {kTextureTwoChannel16, 2, 16, 0},
+      {kTextureTwoChannel16Float, 2, 16, 1},
       {kTextureTwoChannel32Float, 2, 32, 1},
   };
   for (const Channels& c : channels)

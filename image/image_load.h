@@ -57,10 +57,10 @@ int LoadBaseImage(const LoaderSettings* settings, const char* fileName, const vo
                   DibInfo** dibInfo, void** dibBits);
 // 0 both read, 1 main image read without alpha image, −1 main image not read. Alpha mode 0: the
 // "_a" file next to fileName; 1: the alpha memory block; other: none.
-int LoadBaseImageWithAlpha(const LoaderSettings* settings, const char* fileName,
-                           const void* memory, int memorySize, int fromMemory,
-                           const void* alphaMemory, int alphaMemorySize, int alphaMode,
-                           BaseImage* image, BaseImage* alphaImage, int mirror);
+int LoadBaseImageWithAlpha(const LoaderSettings* settings, const char* fileName, const void* memory,
+                           int memorySize, int fromMemory, const void* alphaMemory,
+                           int alphaMemorySize, int alphaMode, BaseImage* image,
+                           BaseImage* alphaImage, int mirror);
 // "chara.png" → "chara_a.png"; a name without "." gets "_a" appended. Returns 0, or −1 (out set
 // to "") when the result does not fit in outSize bytes.
 int MakeAlphaFileName(char* out, int outSize, const char* fileName);

@@ -7,13 +7,29 @@
 
 namespace LmLib {
 
-int CopyImageRect(int srcX, int srcY, int width, int height, int destX, int destY,
-                  BaseImage* src, BaseImage* dest) {
+int CopyImageRect(int srcX, int srcY, int width, int height, int destX, int destY, BaseImage* src,
+                  BaseImage* dest) {
   if (DecompressImage(src) < 0 || DecompressImage(dest) < 0) return -1;
-  if (srcX < 0) { width += srcX; destX -= srcX; srcX = 0; }
-  if (srcY < 0) { height += srcY; destY -= srcY; srcY = 0; }
-  if (destX < 0) { srcX -= destX; width += destX; destX = 0; }
-  if (destY < 0) { srcY -= destY; height += destY; destY = 0; }
+  if (srcX < 0) {
+    width += srcX;
+    destX -= srcX;
+    srcX = 0;
+  }
+  if (srcY < 0) {
+    height += srcY;
+    destY -= srcY;
+    srcY = 0;
+  }
+  if (destX < 0) {
+    srcX -= destX;
+    width += destX;
+    destX = 0;
+  }
+  if (destY < 0) {
+    srcY -= destY;
+    height += destY;
+    destY = 0;
+  }
   if (width > dest->width - destX) width = dest->width - destX;
   if (height > dest->height - destY) height = dest->height - destY;
   if (width > src->width - srcX) width = src->width - srcX;
@@ -50,7 +66,8 @@ int ScaleImageRect(int srcLeft, int srcTop, int srcRight, int srcBottom, BaseIma
     return -1;
   int sw = srcRight - srcLeft, sh = srcBottom - srcTop;
   int dw = destRight - destLeft, dh = destBottom - destTop;
-  if (sw == dw && sh == dh) return CopyImageRect(srcLeft, srcTop, sw, sh, destLeft, destTop, src, dest);
+  if (sw == dw && sh == dh)
+    return CopyImageRect(srcLeft, srcTop, sw, sh, destLeft, destTop, src, dest);
   if (DecompressImage(src) < 0 || DecompressImage(dest) < 0) return -1;
   uint32_t stepX = (uint32_t(sw) << 16) / uint32_t(dw);
   uint32_t stepY = (uint32_t(sh) << 16) / uint32_t(dh);
@@ -73,7 +90,8 @@ int ScaleImageRect(int srcLeft, int srcTop, int srcRight, int srcBottom, BaseIma
         ReadClamped(src, x0 + 1, y0 + 1, c11);
         for (int k = 0; k < 4; k++)
           out[k] = int((w00 * uint32_t(c00[k]) + w10 * uint32_t(c10[k]) + w01 * uint32_t(c01[k]) +
-                        w11 * uint32_t(c11[k])) >> 16);
+                        w11 * uint32_t(c11[k])) >>
+                       16);
       }
       WriteImagePixel(dest, destLeft + j, destTop + i, out[0], out[1], out[2], out[3]);
     }
@@ -168,7 +186,8 @@ int HalveImage(const ColorFormat* format, void* destPixels, int destPitch, const
   if ((srcWidth != 1 && (srcWidth & 1)) || (srcHeight != 1 && (srcHeight & 1))) return -1;
   if (srcWidth <= 0 || srcHeight <= 0) return -1;
   int bytes = format->bytesPerPixel;
-  if (format->compression != 0 || (format->bitsPerPixel != 16 && format->bitsPerPixel != 32)) return 0;
+  if (format->compression != 0 || (format->bitsPerPixel != 16 && format->bitsPerPixel != 32))
+    return 0;
   int dw = srcWidth == 1 ? 1 : srcWidth / 2, dh = srcHeight == 1 ? 1 : srcHeight / 2;
   int sx = srcWidth == 1 ? 0 : 1, sy = srcHeight == 1 ? 0 : 1;
   const uint8_t* src = static_cast<const uint8_t*>(srcPixels);
@@ -196,8 +215,14 @@ int HalveImage(const ColorFormat* format, void* destPixels, int destPitch, const
 
 int ClearImageRect(BaseImage* image, int x, int y, int width, int height) {
   // Kept inside the image: a rectangle hanging over an edge clears only what it covers.
-  if (x < 0) { width += x; x = 0; }
-  if (y < 0) { height += y; y = 0; }
+  if (x < 0) {
+    width += x;
+    x = 0;
+  }
+  if (y < 0) {
+    height += y;
+    y = 0;
+  }
   if (width > image->width - x) width = image->width - x;
   if (height > image->height - y) height = image->height - y;
   if (width <= 0 || height <= 0 || !image->pixels || image->format.compression != 0) return 0;

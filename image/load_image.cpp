@@ -16,13 +16,13 @@ void MakeLoaderSettings(LoaderSettings* settings) {
   if (!settings->fileOps.Read)
     settings->fileOps = {StreamTell, StreamSeek, StreamRead, StreamEof, StreamIsIdle, StreamClose};
   if (!settings->memoryOps.Read)
-    settings->memoryOps = {MemoryStreamTell, MemoryStreamSeek, MemoryStreamRead,
+    settings->memoryOps = {MemoryStreamTell, MemoryStreamSeek,   MemoryStreamRead,
                            MemoryStreamEof,  MemoryStreamIsIdle, MemoryStreamClose};
 }
 
 int DecodeImage(const LoaderSettings*, StreamSource* source, BaseImage* image) {
-  static int (*const kReaders[])(StreamSource*, BaseImage*) = {ReadBmp, ReadJpeg,
-                                                               ReadPng, ReadBgra, ReadTga, ReadDds};
+  static int (*const kReaders[])(StreamSource*, BaseImage*) = {ReadBmp,  ReadJpeg, ReadPng,
+                                                               ReadBgra, ReadTga,  ReadDds};
   for (auto reader : kReaders) {
     source->ops.Seek(source->handle, 0, 0);
     memset(image, 0, sizeof(*image));
@@ -64,8 +64,10 @@ int OpenSource(const LoaderSettings* settings, const char* fileName, const void*
 
 void CloseSource(OpenedSource* s) {
   if (!s->open) return;
-  if (s->fromFile) s->settings->functions.Close(s->source.handle);
-  else s->source.ops.Close(s->source.handle);
+  if (s->fromFile)
+    s->settings->functions.Close(s->source.handle);
+  else
+    s->source.ops.Close(s->source.handle);
   s->open = false;
 }
 
@@ -117,10 +119,10 @@ int LoadBaseImage(const LoaderSettings* settings, const char* fileName, const vo
   return result;
 }
 
-int LoadBaseImageWithAlpha(const LoaderSettings* settings, const char* fileName,
-                           const void* memory, int memorySize, int fromMemory,
-                           const void* alphaMemory, int alphaMemorySize, int alphaMode,
-                           BaseImage* image, BaseImage* alphaImage, int mirror) {
+int LoadBaseImageWithAlpha(const LoaderSettings* settings, const char* fileName, const void* memory,
+                           int memorySize, int fromMemory, const void* alphaMemory,
+                           int alphaMemorySize, int alphaMode, BaseImage* image,
+                           BaseImage* alphaImage, int mirror) {
   if (LoadBaseImage(settings, fileName, memory, memorySize, fromMemory, 0, mirror, image, nullptr,
                     nullptr) < 0)
     return -1;
@@ -129,7 +131,8 @@ int LoadBaseImageWithAlpha(const LoaderSettings* settings, const char* fileName,
   if (alphaMode == 0) {
     char alphaName[1024];
     if (fileName && MakeAlphaFileName(alphaName, sizeof(alphaName), fileName) == 0)
-      read = LoadBaseImage(settings, alphaName, nullptr, 0, 0, 0, mirror, alphaImage, nullptr, nullptr);
+      read = LoadBaseImage(settings, alphaName, nullptr, 0, 0, 0, mirror, alphaImage, nullptr,
+                           nullptr);
   } else if (alphaMode == 1) {
     read = LoadBaseImage(settings, nullptr, alphaMemory, alphaMemorySize, 1, 0, mirror, alphaImage,
                          nullptr, nullptr);

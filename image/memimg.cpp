@@ -110,7 +110,8 @@ void MemImgDerive(MEMIMG* view, const MEMIMG* source, int x, int y, int width, i
   if (!MemImgIsValid(source) || width < 0 || height < 0) return;
   if (x < 0 || y < 0 || x + width > source->width || y + height > source->height) return;
   MemImgBase* base = source->base;
-  uint8_t* pixels = source->pixels + (size_t)x * MemImgBytesPerPixel(base) + (size_t)y * base->pitch;
+  uint8_t* pixels =
+      source->pixels + (size_t)x * MemImgBytesPerPixel(base) + (size_t)y * base->pitch;
   if (view != source) {
     // A view that still held an image would otherwise keep it alive for ever.
     if (view->validMark == kMemImgValidMark) MemImgRelease(view);
@@ -155,7 +156,8 @@ int MemImgFill(MEMIMG* view, const ImageRect* rect, uint32_t value) {
     memcpy(first + done, first, n);
     done += n;
   }
-  for (int y = r.top + 1; y < r.bottom; y++) memcpy(first + (size_t)(y - r.top) * pitch, first, rowBytes);
+  for (int y = r.top + 1; y < r.bottom; y++)
+    memcpy(first + (size_t)(y - r.top) * pitch, first, rowBytes);
   return 0;
 }
 

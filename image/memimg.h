@@ -48,8 +48,8 @@ int MemImgBytesPerPixel(const MemImgBase* base);
 int MemImgFill(MEMIMG* view, const ImageRect* rect, uint32_t value);
 int MemImgCopy(MEMIMG* dest, const MEMIMG* source, const ImageRect* sourceRect, int destX,
                int destY);
-int MemImgFromImage(BaseImage* image, BaseImage* alphaImage, MEMIMG* view, int sourceX,
-                    int sourceY, int width, int height, int destX, int destY, int colorKeyFlag);
+int MemImgFromImage(BaseImage* image, BaseImage* alphaImage, MEMIMG* view, int sourceX, int sourceY,
+                    int width, int height, int destX, int destY, int colorKeyFlag);
 const ColorFormat* MemImgFormatFor(int type, int alphaFlag, int paletteFlag);
 int MemImgBuildTables();
 extern int MemImgProductTable[256][256];  // [a][b] = a * b / 255

@@ -27,8 +27,8 @@ void BuildFormats() {
       uint32_t a0 = alpha ? 0xFF0000u : 0, a1 = alpha ? 0xFF000000u : 0;
       int bits0 = palette ? 8 : alpha ? 32 : 16;
       MakeColorFormat(&Formats[0][alpha][palette], bits0, 0xF800, 0x07E0, 0x001F, a0, 0, 0, 0);
-      MakeColorFormat(&Formats[1][alpha][palette], palette ? 8 : 32, 0xFF0000, 0xFF00, 0xFF, a1,
-                      0, 0, 0);
+      MakeColorFormat(&Formats[1][alpha][palette], palette ? 8 : 32, 0xFF0000, 0xFF00, 0xFF, a1, 0,
+                      0, 0);
       BuildChannelFormat(&Formats[2][alpha][palette], 1, 0xFF);
       BuildChannelFormat(&Formats[3][alpha][palette], 2, 0xFFFF);
     }
@@ -91,12 +91,12 @@ int MemImgCopy(MEMIMG* dest, const MEMIMG* source, const ImageRect* sourceRect, 
   if (!ClipTransfer(&r, source->width, source->height, &destX, &destY, dest->width, dest->height))
     return -1;
   return ConvertPixels(dest->pixels, dest->base->pitch, dest->base->format, source->pixels,
-                       source->base->pitch, source->base->format, nullptr, 0, nullptr, destX,
-                       destY, &r, 0, 0, 0, 0, 0);
+                       source->base->pitch, source->base->format, nullptr, 0, nullptr, destX, destY,
+                       &r, 0, 0, 0, 0, 0);
 }
 
-int MemImgFromImage(BaseImage* image, BaseImage* alphaImage, MEMIMG* view, int sourceX,
-                    int sourceY, int width, int height, int destX, int destY, int colorKeyFlag) {
+int MemImgFromImage(BaseImage* image, BaseImage* alphaImage, MEMIMG* view, int sourceX, int sourceY,
+                    int width, int height, int destX, int destY, int colorKeyFlag) {
   if (!image || !image->pixels || !MemImgIsValid(view)) return -1;
   MemImgBase* base = view->base;
   ImageRect r = {sourceX, sourceY, sourceX + width, sourceY + height};
@@ -115,11 +115,11 @@ int MemImgFromImage(BaseImage* image, BaseImage* alphaImage, MEMIMG* view, int s
                            &image->format, nullptr, 0, nullptr, destX, destY, &r, 0, 0, 1, 1, 0);
     return result;
   }
-  result = ConvertPixels(view->pixels, base->pitch, base->format, image->pixels, image->pitch,
-                         &image->format, alphaImage ? alphaImage->pixels : nullptr,
-                         alphaImage ? alphaImage->pitch : 0,
-                         alphaImage ? &alphaImage->format : nullptr, destX, destY, &r,
-                         colorKeyFlag, KeyColour(base), 0, 0, 0);
+  result =
+      ConvertPixels(view->pixels, base->pitch, base->format, image->pixels, image->pitch,
+                    &image->format, alphaImage ? alphaImage->pixels : nullptr,
+                    alphaImage ? alphaImage->pitch : 0, alphaImage ? &alphaImage->format : nullptr,
+                    destX, destY, &r, colorKeyFlag, KeyColour(base), 0, 0, 0);
   if (result < 0) return result;
   if (base->palette) {
     if (!alphaImage) base->paletteUsed = result + 1;

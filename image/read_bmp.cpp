@@ -32,14 +32,21 @@ void CopyPalette(const uint8_t* stored, int count, ColorFormat* format) {
   }
 }
 
-// Rows in file order copied top row first into a new buffer of the file's row size.
-int ReadRowsTopDown(const BmpHeader& h, const uint8_t* data, BaseImage* image) {
+// Bottom-up rows put top row first where they lie, so the file buffer becomes the pixels without
+// a second buffer of the whole image.
+void FlipRowsInPlace(const BmpHeader& h, uint8_t* data) {
   size_t rowSize = size_t(h.rowSize);
-  uint8_t* pixels = static_cast<uint8_t*>(TrackedAlloc(uint32_t(rowSize * h.rows), "", 0));
-  if (!pixels) return -1;
-  for (int y = 0; y < h.rows; y++) memcpy(pixels + size_t(y) * rowSize, data + size_t(h.rows - 1 - y) * rowSize, rowSize);
-  image->pixels = pixels;
-  return 0;
+  uint8_t chunk[256];
+  for (int y = 0; y < h.rows / 2; y++) {
+    uint8_t* a = data + size_t(y) * rowSize;
+    uint8_t* b = data + size_t(h.rows - 1 - y) * rowSize;
+    for (size_t at = 0; at < rowSize; at += sizeof(chunk)) {
+      size_t n = rowSize - at < sizeof(chunk) ? rowSize - at : sizeof(chunk);
+      memcpy(chunk, a + at, n);
+      memcpy(a + at, b + at, n);
+      memcpy(b + at, chunk, n);
+    }
+  }
 }
 
 int Unpack4Bit(const BmpHeader& h, const uint8_t* data, BaseImage* image) {
@@ -115,7 +122,7 @@ int ReadColorsOrMasks(StreamSource* source, BmpHeader* h, uint8_t* copy) {
   return 0;
 }
 
-int DecodeBmp(const BmpHeader& h, const uint8_t* copy, const uint8_t* data, uint64_t dataSize,
+int DecodeBmp(const BmpHeader& h, const uint8_t* copy, uint8_t* data, uint64_t dataSize,
               BaseImage* image, bool* dataIsPixels) {
   image->width = h.width;
   image->height = h.rows;
@@ -141,8 +148,8 @@ int DecodeBmp(const BmpHeader& h, const uint8_t* copy, const uint8_t* data, uint
       MakeArgb32Format(&image->format);
     }
     image->pitch = int32_t(h.rowSize);
-    if (!h.topDown) return ReadRowsTopDown(h, data, image);
-    image->pixels = const_cast<uint8_t*>(data);
+    if (!h.topDown) FlipRowsInPlace(h, data);
+    image->pixels = data;
     *dataIsPixels = true;
     return 0;
   }

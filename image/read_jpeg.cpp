@@ -14,7 +14,8 @@ namespace LmLib {
 
 namespace {
 
-constexpr int kJpegBufferSize = 4096;
+// Each refill is one read of the source, a call into the system for an uncached file.
+constexpr int kJpegBufferSize = 64 * 1024;
 // A progressive file can ask for any number of scans, each a pass over the whole image; real
 // encoders stay far below this.
 constexpr int kJpegMaxScans = 1000;

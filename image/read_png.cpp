@@ -16,18 +16,40 @@ namespace {
 // (a longjmp out of the decode) leaves it where the caller frees it.
 struct PngRead {
   StreamSource* source;
-  int64_t remaining;
+  int64_t remaining;  // bytes of the file libpng has not taken yet
   png_structp png;
   png_infop info;
   uint8_t* pixels;
   png_bytep* rows;
+  uint8_t* ahead;     // read-ahead buffer: libpng asks for a few bytes at a time, and each read
+  size_t aheadAt, aheadEnd;  // of an uncached file is a call into the system
 };
+
+constexpr size_t kPngReadAhead = 64 * 1024;
 
 void PngReadData(png_structp png, png_bytep data, png_size_t length) {
   PngRead* r = static_cast<PngRead*>(png_get_io_ptr(png));
   if (int64_t(length) > r->remaining) png_error(png, "Read Error");
-  if (!ReadExact(r->source, data, length)) png_error(png, "Read Error");
   r->remaining -= int64_t(length);
+  while (length > 0) {
+    if (r->aheadAt == r->aheadEnd) {
+      // Large requests go straight into libpng's buffer; small ones refill the read-ahead.
+      int64_t left = r->remaining + int64_t(length);
+      if (length >= kPngReadAhead || !r->ahead) {
+        if (!ReadExact(r->source, data, length)) png_error(png, "Read Error");
+        return;
+      }
+      size_t want = left < int64_t(kPngReadAhead) ? size_t(left) : kPngReadAhead;
+      if (!ReadExact(r->source, r->ahead, want)) png_error(png, "Read Error");
+      r->aheadAt = 0;
+      r->aheadEnd = want;
+    }
+    size_t take = r->aheadEnd - r->aheadAt < length ? r->aheadEnd - r->aheadAt : length;
+    memcpy(data, r->ahead + r->aheadAt, take);
+    r->aheadAt += take;
+    data += take;
+    length -= take;
+  }
 }
 
 void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
@@ -132,8 +154,11 @@ int ReadPng(StreamSource* source, BaseImage* image) {
   r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
   if (!r.png) return -1;
   r.info = png_create_info_struct(r.png);
+  // Without the read-ahead buffer every read goes to the source as it comes.
+  r.ahead = static_cast<uint8_t*>(TrackedAlloc(uint32_t(kPngReadAhead), "", 0));
   int result = r.info ? DecodePng(&r, image) : -1;
   png_destroy_read_struct(&r.png, r.info ? &r.info : nullptr, nullptr);
+  if (r.ahead) TrackedFree(r.ahead);
   if (r.rows) TrackedFree(r.rows);
   if (result == 0) {
     image->pixels = r.pixels;

@@ -99,33 +99,59 @@ uint8_t* ReadStoredValues(StreamSource* source, const TgaHeader& h, int64_t data
   return values;
 }
 
+// Copies of a pixel size known to the compiler, so that each becomes one or two moves.
+template <size_t B>
+void MapIndexes(const uint8_t* indexes, size_t count, const uint8_t* map, uint8_t* pixels) {
+  for (size_t i = 0; i < count; i++) memcpy(pixels + i * B, map + indexes[i] * B, B);
+}
+
+template <size_t B>
+void ReverseRow(uint8_t* row, int width) {
+  uint8_t t[B];
+  for (int l = 0, r = width - 1; l < r; l++, r--) {
+    memcpy(t, row + size_t(l) * B, B);
+    memcpy(row + size_t(l) * B, row + size_t(r) * B, B);
+    memcpy(row + size_t(r) * B, t, B);
+  }
+}
+
 // Indexes replaced by their colour-map entries.
 uint8_t* ApplyColourMap(const uint8_t* indexes, size_t count, const uint8_t* map, size_t bytes) {
   uint8_t* pixels = static_cast<uint8_t*>(TrackedAlloc(uint32_t(count * bytes), "", 0));
   if (!pixels) return nullptr;
-  for (size_t i = 0; i < count; i++) memcpy(pixels + i * bytes, map + indexes[i] * bytes, bytes);
+  if (bytes == 2) MapIndexes<2>(indexes, count, map, pixels);
+  else if (bytes == 3) MapIndexes<3>(indexes, count, map, pixels);
+  else MapIndexes<4>(indexes, count, map, pixels);
   return pixels;
 }
 
 // Top row first, left to right.
+// In place: rows exchanged top for bottom, pixels of each row reversed, as the file needs.
 uint8_t* Reorient(uint8_t* pixels, const TgaHeader& h, size_t bytes) {
   bool topFirst = h.descriptor & 0x20, rightToLeft = h.descriptor & 0x10;
-  if (topFirst && !rightToLeft) return pixels;
   size_t pitch = size_t(h.width) * bytes;
-  uint8_t* out = static_cast<uint8_t*>(TrackedAlloc(uint32_t(pitch * h.height), "", 0));
-  if (out) {
+  if (rightToLeft) {
     for (int y = 0; y < h.height; y++) {
-      const uint8_t* s = pixels + size_t(topFirst ? y : h.height - 1 - y) * pitch;
-      uint8_t* d = out + size_t(y) * pitch;
-      if (!rightToLeft) {
-        memcpy(d, s, pitch);
-      } else {
-        for (int x = 0; x < h.width; x++) memcpy(d + size_t(x) * bytes, s + size_t(h.width - 1 - x) * bytes, bytes);
+      uint8_t* row = pixels + size_t(y) * pitch;
+      if (bytes == 2) ReverseRow<2>(row, h.width);
+      else if (bytes == 3) ReverseRow<3>(row, h.width);
+      else ReverseRow<4>(row, h.width);
+    }
+  }
+  if (!topFirst) {
+    uint8_t chunk[256];
+    for (int y = 0; y < h.height / 2; y++) {
+      uint8_t* a = pixels + size_t(y) * pitch;
+      uint8_t* b = pixels + size_t(h.height - 1 - y) * pitch;
+      for (size_t at = 0; at < pitch; at += sizeof(chunk)) {
+        size_t n = pitch - at < sizeof(chunk) ? pitch - at : sizeof(chunk);
+        memcpy(chunk, a + at, n);
+        memcpy(a + at, b + at, n);
+        memcpy(b + at, chunk, n);
       }
     }
   }
-  TrackedFree(pixels);
-  return out;
+  return pixels;
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The system keyboard and mouse as DirectInput devices.
 #include "core/log.h"
 #include "input/input_state.h"
-#include "system/lifecycle.h"
-#include "system/window.h"
+#include "base/lifecycle.h"
+#include "window/window.h"
 
 namespace LmLib {
 

@@ -1,7 +1,7 @@
 // Activation changes and force feedback: re-acquiring the devices and keeping each pad's
 // effects in step with its vibration state.
 #include "input/input_state.h"
-#include "system/window.h"
+#include "window/window.h"
 
 namespace LmLib {
 

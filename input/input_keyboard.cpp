@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "input/input_state.h"
-#include "system/window.h"
+#include "window/window.h"
 
 namespace LmLib {
 
@@ -52,7 +52,27 @@ int RefreshFromMessages(int pumpFirst) {
   InputState.MessageMouseRight = (keys[VK_RBUTTON] & 0x80) ? 1 : 0;
   InputState.MessageMouseMiddle = (keys[VK_MBUTTON] & 0x80) ? 1 : 0;
   InputState.MessageMouseValid = 1;
+  ApplyKeyPressLatch();
   return 1;
+}
+
+// The device keeps the last key events (the buffer-size property): a key pressed and released
+// between two reads of the state shows there.
+void LatchBufferedPresses(InputDevice* keyboard) {
+  // The version 7 record serves both interfaces; the buffer holds 100 events at most.
+  DIDEVICEOBJECTDATA_DX3 events[32];
+  for (int round = 0; round < 4; round++) {
+    DWORD count = sizeof(events) / sizeof(events[0]);
+    if (FAILED(keyboard->GetDeviceData(sizeof(events[0]),
+                                       reinterpret_cast<DIDEVICEOBJECTDATA*>(events), &count, 0)) ||
+        count == 0) {
+      return;
+    }
+    for (DWORD i = 0; i < count; i++) {
+      if ((events[i].dwData & 0x80) && events[i].dwOfs < 256)
+        LatchKeyPress(static_cast<int>(events[i].dwOfs));
+    }
+  }
 }
 
 int RefreshFromDevice(int pumpFirst) {
@@ -71,7 +91,9 @@ int RefreshFromDevice(int pumpFirst) {
     keyboard->Acquire();
     if (FAILED(keyboard->GetDeviceState(sizeof(keys), keys))) return 0;
   }
+  LatchBufferedPresses(keyboard);
   memcpy(InputState.KeyTable, keys, sizeof(keys));
+  ApplyKeyPressLatch();
   InputState.LastKeyboardRefresh = InputClock();
   InputState.KeyboardRefreshed = 1;
   if (InputState.KeyboardEvent != nullptr) ResetEvent(InputState.KeyboardEvent);
@@ -80,6 +102,30 @@ int RefreshFromDevice(int pumpFirst) {
 }
 
 }  // namespace
+
+void LatchKeyPress(int scanCode) {
+  // 0 means "no press": a press at clock 0 is noted at 1.
+  if (scanCode >= 0 && scanCode < 256) InputState.KeyPressTime[scanCode] = InputClock() | 1;
+}
+
+void ApplyKeyPressLatch() {
+  const int now = InputClock();
+  for (int code = 0; code < 256; code++) {
+    int& pressed = InputState.KeyPressTime[code];
+    if (pressed == 0) continue;
+    if (now - pressed > kKeyPressHoldMs) {
+      pressed = 0;
+    } else {
+      InputState.KeyTable[code] |= 0x80;
+    }
+  }
+}
+
+void TakeKeyPress(int scanCode) {
+  if (scanCode >= 0 && scanCode < 256) InputState.KeyPressTime[scanCode] = 0;
+}
+
+void TakeAllKeyPresses() { memset(InputState.KeyPressTime, 0, sizeof(InputState.KeyPressTime)); }
 
 int RefreshKeyboardState(int pumpFirst) {
   if (InputState.KeyboardRefreshRunning) return 0;
@@ -94,6 +140,7 @@ int IsKeyDown(int code) {
   if (!InputQueryPreamble(&result)) return result;
   if (code < 0 || code > 255) return 0;
   RefreshKeyboardState(1);
+  TakeKeyPress(code);
   return (InputState.KeyTable[code] & 0x80) ? 1 : 0;
 }
 
@@ -104,6 +151,7 @@ int IsLockKey(int code) { return code == 0x3A || code == 0x70 || code == 0x94; }
 
 int FirstKeyDown() {
   RefreshKeyboardState(1);
+  TakeAllKeyPresses();
   for (int code = 0; code < 256; code++) {
     if (!IsLockKey(code) && (InputState.KeyTable[code] & 0x80)) return code;
   }

@@ -1,6 +1,6 @@
 // Mouse buttons: the DirectInput mouse, or the window-message button state.
 #include "input/input_state.h"
-#include "system/window.h"
+#include "window/window.h"
 
 namespace LmLib {
 

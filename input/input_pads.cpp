@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "input/input_state.h"
-#include "system/platform_apis.h"
-#include "system/window.h"
+#include "base/platform_apis.h"
+#include "window/window.h"
 
 namespace LmLib {
 
@@ -89,7 +89,9 @@ int MappedKeyBits(int pad) {
   unsigned bits = 0;
   for (int input = 0; input < PadInputs; input++) {
     for (int key : InputState.PadKeyMapping[pad][input]) {
-      if (key > 0 && key < 256 && (InputState.KeyTable[key] & 0x80)) {
+      if (key <= 0 || key >= 256) continue;
+      TakeKeyPress(key);
+      if (InputState.KeyTable[key] & 0x80) {
         bits |= 1u << input;
         break;
       }

@@ -4,8 +4,8 @@
 
 #include "core/log.h"
 #include "input/input_state.h"
-#include "system/platform_apis.h"
-#include "system/window.h"
+#include "base/platform_apis.h"
+#include "window/window.h"
 
 namespace LmLib {
 namespace {

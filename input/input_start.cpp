@@ -5,10 +5,10 @@
 #include "core/log.h"
 #include "input/input_state.h"
 #include "platform/clock.h"
-#include "system/clock.h"
-#include "system/platform_apis.h"
-#include "system/system_facts.h"
-#include "system/window.h"
+#include "base/clock.h"
+#include "base/platform_apis.h"
+#include "base/system_facts.h"
+#include "window/window.h"
 
 namespace LmLib {
 
@@ -223,6 +223,15 @@ int EndInput() {
 }
 
 void SetF10Flag(int raised) { InputState.F10Flag = raised == 1 ? 1 : 0; }
+
+void NoteKeyPressed(int virtualKey) {
+  for (const VirtualKeyEntry& entry : VirtualKeyTable) {
+    if (entry.VirtualKey == virtualKey) {
+      LatchKeyPress(entry.ScanCode);
+      return;
+    }
+  }
+}
 
 int GetPadCount() { return InputState.PadCount; }
 

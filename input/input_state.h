@@ -48,6 +48,8 @@ struct InputStateRecord {
   HANDLE KeyboardEvent;
   InputDevice* Mouse;
   unsigned char KeyTable[256];
+  // Latched presses by scan code: the clock when the press arrived, 0 for none.
+  int KeyPressTime[256];
   int LastKeyboardRefresh;
   int KeyboardRefreshed;
   int KeyboardRefreshRunning;
@@ -109,5 +111,15 @@ struct VirtualKeyEntry {
   unsigned char ScanCode;
 };
 extern const VirtualKeyEntry VirtualKeyTable[100];
+
+// A latched press that no query has read yet stops counting after this long.
+constexpr int kKeyPressHoldMs = 1000;
+
+// The latch of presses (see NoteKeyPressed): ApplyKeyPressLatch after each refresh of the key
+// table; a query takes the presses it has read.
+void LatchKeyPress(int scanCode);
+void ApplyKeyPressLatch();
+void TakeKeyPress(int scanCode);
+void TakeAllKeyPresses();
 
 }  // namespace LmLib

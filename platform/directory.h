@@ -14,7 +14,7 @@ struct PlatformFindData {
   char name[260];
   uint32_t attributes;  // platform attribute bits; 0x10 marks a folder
   uint64_t size;
-  uint64_t created;      // file times: 100-ns units since 1601-01-01, UTC
+  uint64_t created;  // file times: 100-ns units since 1601-01-01, UTC
   uint64_t lastWritten;
 };
 constexpr uint32_t kPlatformAttributeDirectory = 0x10;

@@ -18,6 +18,9 @@ using PlatformThreadProc = unsigned(LM_THREAD_CALL*)(void* argument);
 PlatformThread PlatformThreadStart(PlatformThreadProc proc, void* argument);
 // Waits for the thread to end and releases its handle.
 void PlatformThreadJoin(PlatformThread thread);
+// Lets the thread run only when nothing more urgent wants the processor (the lowest priority
+// the system grants without privileges). False when the system refused.
+bool PlatformThreadLowestPriority(PlatformThread thread);
 uint32_t PlatformCurrentThreadId();
 void PlatformSleep(uint32_t milliseconds);
 

@@ -7,42 +7,31 @@
 
 #include "core/log.h"
 #include "core/memory.h"
+#include "core/screen_log.h"
 #include "file/archive_layer.h"
 #include "file/stream.h"
+#include "font/font.h"
 #include "graphics/device_start.h"
 #include "graphics/draw_target.h"
 #include "graphics/graphics_settings.h"
 #include "graphics/screen_mode.h"
+#include "graphics/shaders/shader_hooks.h"
 #include "image/base_image.h"
 #include "image/memimg.h"
 #include "input/input.h"
-#include "system/clock.h"
-#include "system/com.h"
-#include "system/library_lock.h"
-#include "system/lifecycle.h"
-#include "system/platform_apis.h"
+#include "base/clock.h"
+#include "base/com.h"
+#include "base/library_lock.h"
+#include "base/lifecycle.h"
+#include "base/platform_apis.h"
+#include "sound/sound.h"
+#include "sound/sound_converter.h"
 #include "system/report.h"
-#include "system/window.h"
+#include "textinput/ime.h"
+#include "textinput/key_input.h"
+#include "window/window.h"
 
 namespace LmLib {
-
-int LibraryInitialised = 0;
-int LibraryStarting = 0;
-int LibraryEnding = 0;
-int QuitRequested = 0;
-int DrawingStopped = 0;
-int PerformanceCounterAvailable = 0;
-char SavedCurrentDirectory[260];
-
-int WindowlessMode = 0;
-int LateInputStartup = 0;
-int NoSoundMode = 0;
-int NoGraphicsMode = 0;
-
-void RaiseQuit() {
-  QuitRequested = 1;
-  DrawingStopped = 1;
-}
 
 namespace {
 
@@ -107,6 +96,8 @@ int StartGraphicsStage() {
   BaseImageStart();
   SoftImageTableStart();
   InstallDrawingHooks();
+  InstallShaderHooks();
+  InstallFontHooks();
   return InitializeGraphics() < 0 ? -1 : 0;
 }
 
@@ -144,10 +135,22 @@ int InitLibraryBody() {
   StartCom();
   if (StartMainWindow() == -1) return FailStartup();
   if (!LateInputStartup && StartInput() == -1) return FailStartup();
+  InstallSoundHooks();
+  if (!NoSoundMode) {
+    // Without a sound device the library runs on silently: both results are ignored.
+    StartSoundConversion();
+    StartSound();
+  }
   if (StartGraphicsStage() == -1) return FailStartup();
+  InstallCharInputHooks();
+  InitCharInput();
 
   LibraryInitialised = 1;
-  if (!WindowModeFlag && !WindowlessMode && WindowState.MainWindow) ForceForeground(WindowState.MainWindow);
+  // A window the program supplied is the program's to place: only our own full-screen window
+  // is pulled to the front and made topmost.
+  if (!WindowModeFlag && !WindowlessMode && !ExternalWindow && WindowState.MainWindow)
+    ForceForeground(WindowState.MainWindow);
+  ScreenLogStart();
   if (!NoGraphicsMode) {
     // Drawing after start-up goes straight to the front screen, which its timer presents.
     SetDrawTarget(kBackScreen);
@@ -167,10 +170,13 @@ int EndLibraryBody() {
 // also undoes a start-up that failed half way.
 int ShutDownSequence() {
   LibraryEnding = 1;
+  ScreenLogEnd();
   TerminateGraphics();
   BaseImageEnd();
   SoftImageTableEnd();
   EndInput();
+  EndSound();
+  EndSoundConversion();
   CloseMainWindow();
   EndCom();
   LibraryInitialised = 0;
@@ -200,6 +206,9 @@ int ShutDownSequence() {
 
 int InitLibrary() {
   if (LibraryInitialised) return 0;
+  // The floors below call up through these hooks from the first step of start-up on.
+  InstallLifecycleHooks();
+  InstallWindowHooks();
   LockLibrary();
   int result = InitLibraryBody();
   UnlockLibrary();

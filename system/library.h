@@ -7,5 +7,7 @@ int InitLibraryBody();
 int EndLibraryBody();
 // The shut-down steps themselves, also run after a failed start-up and by FatalError.
 int ShutDownSequence();
+// Fills LifecycleHooks (base/lifecycle.h): a fatal error shuts the library down first.
+void InstallLifecycleHooks();
 
 }  // namespace LmLib

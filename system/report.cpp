@@ -2,91 +2,21 @@
 
 #include <windows.h>
 
-#include <cpuid.h>
 #include <cstdio>
 #include <cstring>
 
 #include "core/log.h"
 #include "core/number.h"
-#include "system/clock.h"
+#include "base/clock.h"
+#include "base/cpu_features.h"
+#include "base/processor.h"
+#include "base/system_facts.h"
 
 namespace LmLib {
 
 const char LibraryVersionText[] = "1.00";
 
 namespace {
-
-struct ProcessorInfo {
-  int level;  // 0 no identification, 1 identified, 3 MMX, 4 SSE, 5 SSE2
-  char vendor[13];
-  char brand[49];
-};
-
-// The identification instruction exists when bit 21 of the flags register can be toggled; every
-// 64-bit processor has it.
-bool IdentificationUsable() {
-#if defined(__x86_64__)
-  return true;
-#else
-  uint32_t before, after;
-  __asm__ volatile(
-      "pushfl\n\t"
-      "popl %0\n\t"
-      "movl %0, %1\n\t"
-      "xorl $0x200000, %1\n\t"
-      "pushl %1\n\t"
-      "popfl\n\t"
-      "pushfl\n\t"
-      "popl %1\n\t"
-      "pushl %0\n\t"
-      "popfl"
-      : "=&r"(before), "=&r"(after)
-      :
-      : "cc");
-  return ((before ^ after) & 0x200000u) != 0;
-#endif
-}
-
-void IdentifyProcessor(ProcessorInfo* info) {
-  *info = ProcessorInfo{};
-  if (!IdentificationUsable()) return;
-  info->level = 1;
-  unsigned a, b, c, d;
-  __cpuid(0, a, b, c, d);
-  memcpy(info->vendor + 0, &b, 4);
-  memcpy(info->vendor + 4, &d, 4);
-  memcpy(info->vendor + 8, &c, 4);
-  __cpuid(1, a, b, c, d);
-  SystemFacts.timeStampCounter = (d >> 4) & 1;
-  unsigned extended, unused;
-  __cpuid(0x80000000u, extended, unused, unused, unused);
-  if (extended >= 0x80000004u) {
-    unsigned words[12];
-    for (unsigned i = 0; i < 3; ++i)
-      __cpuid(0x80000002u + i, words[i * 4], words[i * 4 + 1], words[i * 4 + 2], words[i * 4 + 3]);
-    memcpy(info->brand, words, 48);
-  }
-  if (d & (1u << 23)) {
-    info->level = 3;
-    if (d & (1u << 25)) {
-      info->level = 4;
-      if (d & (1u << 26)) info->level = 5;
-    }
-  }
-}
-
-void MeasureProcessorSpeed() {
-  // The measurement waits on the millisecond clock; without it there is nothing to wait on.
-  const int start = ClockMilliseconds();
-  if (start < 0) return;
-  const uint64_t first = __builtin_ia32_rdtsc();
-  while (((ClockMilliseconds() - start) & 0x7FFFFFFF) < 100) {
-  }
-  const uint64_t difference = __builtin_ia32_rdtsc() - first;
-  SystemFacts.processorSpeed = DoubleToInt(static_cast<double>(difference) / 100000.0);
-  SystemFacts.timeStampRate = difference * 10;
-  LogAddFormat("ＣＰＵ動作速度：大体%.2fGHz", SystemFacts.processorSpeed / 1000.0);
-}
 
 void WriteProcessorLevel(int level) {
   switch (level) {
@@ -150,9 +80,11 @@ int WriteSystemReport() {
   ProcessorInfo processor;
   SystemFacts.timeStampCounter = 0;
   IdentifyProcessor(&processor);
-  SystemFacts.mmx = SystemFacts.sse = SystemFacts.sse2 = 0;
+  SystemFacts.mmx = SystemFacts.sse = SystemFacts.sse2 = SystemFacts.ssse3 = 0;
   if (SystemFacts.timeStampCounter) MeasureProcessorSpeed();
   WriteProcessorLevel(processor.level);
+  // SSSE3 has no line of its own in the report; the pixel loops read it from here.
+  SystemFacts.ssse3 = SystemFacts.sse2 && ReadCpuFeatures().ssse3;
   if (processor.level > 0) {
     char piece[5] = {};
     LogAdd("ＣＰＵベンダ：");

@@ -1,6 +1,6 @@
 #pragma once
 // The report on the machine written to the log at start-up; its findings stay in SystemFacts.
-#include "system/system_facts.h"
+#include "base/system_facts.h"
 
 namespace LmLib {
 

@@ -4,10 +4,12 @@
 # on a virtual display, saves a screenshot to build/screenshot.png, presses a key, and reports.
 #   LMLIB_SCREEN  virtual screen geometry (default 1024x768x24)
 set -euo pipefail
+trap 'echo "run-app.sh: failed: $BASH_COMMAND (line $LINENO)" >&2' ERR
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$ROOT"
 
 tools/setup/setup.sh
+# shellcheck source=tools/wine/env.sh
 . tools/wine/env.sh
 tools/build.sh win32 --target lmapp
 if [ "$LMLIB_WIN_BUILD" != win32 ]; then

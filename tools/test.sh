@@ -1,28 +1,62 @@
 #!/usr/bin/env bash
-# Sets up, builds both builds and runs every test: the host build's tests natively (under the
-# sanitizers), the Windows build's under Wine on a private virtual display.
+# Sets up, builds every build and runs every test: the script checks, the host build's tests
+# natively (under the sanitizers), the static checks of the 32-bit product, and the Windows
+# build's tests under Wine on a private virtual display with a PulseAudio null sink.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$ROOT"
 export LMLIB_JOBS=${LMLIB_JOBS:-2}
 
-tools/setup/setup.sh
-tools/build.sh all
-. tools/wine/env.sh
+# Runs one stage; a stage that fails ends the run with one line naming it.
+stage() {
+  local name=$1; shift
+  echo "== $name"
+  local code=0
+  "$@" || code=$?
+  if [ "$code" -ne 0 ]; then
+    echo "test.sh: $name failed (exit $code)" >&2
+    exit "$code"
+  fi
+}
 
-status=0
+stage "set-up" tools/setup/setup.sh
+stage "shell scripts (shellcheck)" tools/check-scripts.sh
+stage "folder layering (include graph)" tools/include-graph.sh
+stage "build (host, win32 and the build that runs the Windows tests)" tools/build.sh all
+# shellcheck source=tools/wine/env.sh
+. tools/wine/env.sh
+echo "Windows tests: build/$LMLIB_WIN_BUILD: $LMLIB_WIN_BUILD_WHY"
+stage "static checks of the Windows programs" tools/check-imports.sh build/win32 "build/$LMLIB_WIN_BUILD"
+
+failed=()
 echo "== host build tests"
-ctest --test-dir build/host --output-on-failure -j2 || status=1
+ctest --test-dir build/host --output-on-failure -j2 || failed+=("host tests")
 
 echo "== Windows build tests (Wine, build/$LMLIB_WIN_BUILD)"
+# shellcheck source=tools/xvfb.sh
 . tools/xvfb.sh
+# shellcheck source=tools/pulse.sh
+. tools/pulse.sh
 export WINEPREFIX=$ROOT/build/wine WINEDEBUG=-all
 wineserver -k 2>/dev/null || true
-start_xvfb 1024x768x24
-trap 'stop_xvfb; wineserver -k 2>/dev/null || true' EXIT
-ctest --test-dir "build/$LMLIB_WIN_BUILD" --output-on-failure -j2 -LE e2e || status=1
+cleanup() {
+  stop_xvfb
+  if declare -F stop_pulse >/dev/null; then stop_pulse; fi
+  wineserver -k 2>/dev/null || true
+}
+trap cleanup EXIT
+start_xvfb 1024x768x24 || { echo "test.sh: the virtual display did not start" >&2; exit 1; }
+if declare -F start_pulse >/dev/null; then
+  start_pulse || { echo "test.sh: the PulseAudio null sink did not start" >&2; exit 1; }
+fi
+ctest --test-dir "build/$LMLIB_WIN_BUILD" --output-on-failure -j2 -LE e2e || failed+=("Windows tests")
 wineserver -k 2>/dev/null || true
 
 echo "== End-to-end runs of the application (Wine)"
-ctest --test-dir "build/$LMLIB_WIN_BUILD" --output-on-failure -L e2e || status=1
-exit $status
+ctest --test-dir "build/$LMLIB_WIN_BUILD" --output-on-failure -L e2e || failed+=("end-to-end runs")
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "test.sh: failed: ${failed[*]}" >&2
+  exit 1
+fi
+echo "test.sh: every stage passed"

@@ -37,8 +37,8 @@ const Heap kPlain = {PlainA, PlainFree};
 
 // Mixed sizes: mostly small records, some image-row and texture-sized blocks.
 uint32_t SizeAt(uint32_t i) {
-  static const uint32_t sizes[16] = {16, 24, 40, 64, 100, 128, 200, 256,
-                                     32, 48, 512, 1024, 80, 4096, 12, 16384};
+  static const uint32_t sizes[16] = {16, 24, 40,  64,   100, 128,  200, 256,
+                                     32, 48, 512, 1024, 80,  4096, 12,  16384};
   return sizes[(i * 2654435761u >> 7) & 15];
 }
 

@@ -17,10 +17,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::vector<uint8_t> MakeText(size_t size) {
-  static const char* const words[] = {"the", "graphic", "handle", "is", "loaded", "from", "an",
-                                      "archive", "and", "drawn", "with", "transparency", "on",
-                                      "screen", "while", "sound", "streams", "in", "background",
-                                      "of", "game", "library", "file", "read"};
+  static const char* const words[] = {
+      "the",     "graphic", "handle",     "is",           "loaded", "from",    "an",    "archive",
+      "and",     "drawn",   "with",       "transparency", "on",     "screen",  "while", "sound",
+      "streams", "in",      "background", "of",           "game",   "library", "file",  "read"};
   std::string text;
   uint32_t x = 1;
   while (text.size() < size) {
@@ -80,16 +80,20 @@ void Run(const char* name, const std::vector<uint8_t>& data) {
     printf("%s: LzDecode gave different bytes\n", name);
     return;
   }
-  const double zTime = BestSeconds([&] {
-    uLongf size = static_cast<uLongf>(out.size());
-    uncompress(out.data(), &size, z.data(), static_cast<uLong>(z.size()));
-  }, repeats);
-  const double copyTime = BestSeconds([&] { memcpy(out.data(), data.data(), data.size()); }, repeats);
+  const double zTime = BestSeconds(
+      [&] {
+        uLongf size = static_cast<uLongf>(out.size());
+        uncompress(out.data(), &size, z.data(), static_cast<uLong>(z.size()));
+      },
+      repeats);
+  const double copyTime =
+      BestSeconds([&] { memcpy(out.data(), data.data(), data.size()); }, repeats);
   const double mb = data.size() / 1048576.0;
-  printf("%-12s %6.1f MiB | LZ %7.0f MiB/s  zlib %7.0f MiB/s  memcpy %7.0f MiB/s | LZ/zlib %5.2fx  "
-         "LZ/memcpy %5.3f | ratio LZ %5.1f%%  zlib-6 %5.1f%%\n",
-         name, mb, mb / lzTime, mb / zTime, mb / copyTime, zTime / lzTime, copyTime / lzTime,
-         100.0 * lz.size() / data.size(), 100.0 * z.size() / data.size());
+  printf(
+      "%-12s %6.1f MiB | LZ %7.0f MiB/s  zlib %7.0f MiB/s  memcpy %7.0f MiB/s | LZ/zlib %5.2fx  "
+      "LZ/memcpy %5.3f | ratio LZ %5.1f%%  zlib-6 %5.1f%%\n",
+      name, mb, mb / lzTime, mb / zTime, mb / copyTime, zTime / lzTime, copyTime / lzTime,
+      100.0 * lz.size() / data.size(), 100.0 * z.size() / data.size());
 }
 
 }  // namespace

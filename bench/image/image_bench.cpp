@@ -1,6 +1,6 @@
 // Image decoding and conversion speed, each as a ratio against a bare reference measured in the
 // same run: LoadBaseImage of an 816 x 880 RGBA PNG against bare libpng, a large JPEG against bare
-// libjpeg, and ConvertPixels of the common pairs against memcpy of the same bytes.
+// libjpeg, and ConvertPixels of the common pairs against memcpy of the bytes they write.
 #include <png.h>
 
 #include <chrono>
@@ -13,10 +13,11 @@
 #include <jpeglib.h>
 
 #include "core/memory.h"
+#include "image/convert_paths.h"
 #include "image/convert_pixels.h"
 #include "image/format_codes.h"
 #include "image/image_load.h"
-#include "tests/image/image_fixtures.h"
+#include "tests/support/image_fixtures.h"
 
 using namespace LmLib;
 using Bytes = std::vector<uint8_t>;
@@ -104,7 +105,7 @@ void BarePng(const Bytes& file, std::vector<uint8_t>& pixels) {
 
 Bytes EncodeJpeg(int w, int h) {
   std::vector<uint8_t> rgba = SceneRgba(w, h);
-  return fixtures::EncodeJpegRows(w, h, 3, JCS_RGB, 90, [&](int y, uint8_t* row) {
+  return lmtest::EncodeJpegRows(w, h, 3, JCS_RGB, 90, [&](int y, uint8_t* row) {
     for (int x = 0; x < w; x++) memcpy(&row[x * 3], &rgba[(size_t(y) * w + x) * 4], 3);
   });
 }
@@ -129,27 +130,46 @@ void BareJpeg(const Bytes& file, std::vector<uint8_t>& pixels) {
   jpeg_destroy_decompress(&d);
 }
 
-double LoadSeconds(const LoaderSettings& s, const Bytes& file, int rounds) {
-  return BestSeconds(rounds, [&] {
-    BaseImage image;
-    if (LoadBaseImage(&s, nullptr, file.data(), int(file.size()), 1, 0, 0, &image, nullptr, nullptr) != 0) abort();
-    ReleaseBaseImage(&image);
-  });
+void LoadOnce(const LoaderSettings& s, const Bytes& file) {
+  BaseImage image;
+  if (LoadBaseImage(&s, nullptr, file.data(), int(file.size()), 1, 0, 0, &image, nullptr, nullptr) != 0) abort();
+  ReleaseBaseImage(&image);
 }
 
+// The library and the bare codec in alternate rounds, so that a busy moment of the machine falls
+// on both; the best round of each counts.
+template <typename F, typename G>
+void Interleaved(int rounds, F library, G bare, double* libraryBest, double* bareBest) {
+  *libraryBest = *bareBest = 1e9;
+  for (int i = 0; i < rounds; i++) {
+    double b = BestSeconds(1, bare), l = BestSeconds(1, library);
+    if (b < *bareBest) *bareBest = b;
+    if (l < *libraryBest) *libraryBest = l;
+  }
+}
+
+// One pair on the plain loop and on the best vector path, each against memcpy of the destination
+// bytes (what the converter must write), best of 20.
 void ConvertPair(const char* name, const ColorFormat* dst, const ColorFormat* src, int key, bool alphaImage,
                  int w, int h) {
-  std::vector<uint8_t> s(size_t(w) * h * src->bytesPerPixel), d(size_t(w) * h * 4), a(size_t(w) * h * 4);
+  std::vector<uint8_t> s(size_t(w) * h * src->bytesPerPixel), d(size_t(w) * h * dst->bytesPerPixel),
+      a(size_t(w) * h * 4), copy(d.size());
   for (size_t i = 0; i < s.size(); i++) s[i] = uint8_t(i * 7 + (i >> 9));
   const ColorFormat* x = ColorFormatForDeviceFormat(kFmtX8R8G8B8);
   ImageRect rect = {0, 0, w, h};
   int spitch = w * src->bytesPerPixel, dpitch = w * dst->bytesPerPixel;
-  double conv = BestSeconds(20, [&] {
+  auto convert = [&] {
     ConvertPixels(d.data(), dpitch, dst, s.data(), spitch, src, alphaImage ? a.data() : nullptr, w * 4, x, 0, 0,
                   &rect, key, 0xFF00FF, 0, 0, 0);
-  });
-  double copy = BestSeconds(20, [&] { memcpy(d.data(), s.data(), s.size()); });
-  printf("  %-40s %7.3f ms   memcpy %6.3f ms   ratio %5.2f\n", name, conv * 1e3, copy * 1e3, conv / copy);
+  };
+  int best = LimitConvertPath(kConvertSsse3);
+  double fast = BestSeconds(20, convert);
+  LimitConvertPath(kConvertPlain);
+  double plain = BestSeconds(20, convert);
+  LimitConvertPath(kConvertSsse3);
+  double bytes = BestSeconds(20, [&] { memcpy(d.data(), copy.data(), copy.size()); });
+  printf("  %-44s %7.3f ms (plain %7.3f)  memcpy %6.3f ms  %s  ratio %5.2f (target <= 2)\n", name,
+         fast * 1e3, plain * 1e3, bytes * 1e3, best == kConvertSsse3 ? "ssse3" : best == kConvertSse2 ? "sse2 " : "plain", fast / bytes);
 }
 
 }  // namespace
@@ -159,20 +179,19 @@ int main() {
   MakeLoaderSettings(&settings);
   Bytes png = EncodePng(816, 880);
   // The references allocate their output afresh each time, as the library does.
-  double bare = BestSeconds(15, [&] {
+  double lib, bare;
+  Interleaved(15, [&] { LoadOnce(settings, png); }, [&] {
     std::vector<uint8_t> out;
     BarePng(png, out);
-  });
-  double lib = LoadSeconds(settings, png, 15);
-  printf("PNG 816x880 RGBA (%zu bytes): LoadBaseImage %.2f ms, bare libpng %.2f ms, ratio %.3f\n", png.size(),
+  }, &lib, &bare);
+  printf("PNG 816x880 RGBA (%zu bytes): LoadBaseImage %.2f ms, bare libpng %.2f ms, ratio %.3f (target <= 1.1)\n", png.size(),
          lib * 1e3, bare * 1e3, lib / bare);
   Bytes jpeg = EncodeJpeg(2048, 1536);
-  bare = BestSeconds(10, [&] {
+  Interleaved(10, [&] { LoadOnce(settings, jpeg); }, [&] {
     std::vector<uint8_t> out;
     BareJpeg(jpeg, out);
-  });
-  lib = LoadSeconds(settings, jpeg, 10);
-  printf("JPEG 2048x1536 (%zu bytes): LoadBaseImage %.2f ms, bare libjpeg %.2f ms, ratio %.3f\n", jpeg.size(),
+  }, &lib, &bare);
+  printf("JPEG 2048x1536 (%zu bytes): LoadBaseImage %.2f ms, bare libjpeg %.2f ms, ratio %.3f (target <= 1.1)\n", jpeg.size(),
          lib * 1e3, bare * 1e3, lib / bare);
 
   ColorFormat pal;
@@ -184,7 +203,7 @@ int main() {
   const ColorFormat* r565 = ColorFormatForDeviceFormat(kFmtR5G6B5);
   const ColorFormat* a4 = ColorFormatForDeviceFormat(kFmtA4R4G4B4);
   const int w = 1024, h = 1024;
-  printf("ConvertPixels, %dx%d (ratio against memcpy of the source bytes):\n", w, h);
+  printf("ConvertPixels, %dx%d (ratio against memcpy of the destination bytes):\n", w, h);
   ConvertPair("A8R8G8B8 -> X8R8G8B8", xrgb, argb, 0, false, w, h);
   ConvertPair("A8R8G8B8 -> A8R8G8B8 (same layout)", argb, argb, 0, false, w, h);
   ConvertPair("R8G8B8 -> A8R8G8B8", argb, rgb, 0, false, w, h);
@@ -194,5 +213,6 @@ int main() {
   ConvertPair("A8R8G8B8 -> A4R4G4B4", a4, argb, 0, false, w, h);
   ConvertPair("8-bit palette -> A8R8G8B8", argb, &pal, 0, false, w, h);
   ConvertPair("8-bit palette -> A8R8G8B8, transparent colour", argb, &pal, 1, false, w, h);
+  ConvertPair("R5G6B5 -> X8R8G8B8", xrgb, r565, 0, false, w, h);
   return 0;
 }

@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> image(data, data + size);
   LmLib::ArchiveContext context;
   LmLib::ArchiveInitContext(&context);
-  if (LmLib::ArchiveOpenMemory(&context, image.data(), static_cast<uint32_t>(image.size()), nullptr) != 0) {
+  if (LmLib::ArchiveOpenMemory(&context, image.data(), static_cast<uint32_t>(image.size()),
+                               nullptr) != 0) {
     if (memcmp(image.data(), data, size) != 0) __builtin_trap();  // a failed open leaves it alone
     return 0;
   }
@@ -25,8 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const char* pattern : patterns) {
     LmLib::FindFileInfo info;
     if (LmLib::ArchiveSearch* search = LmLib::ArchiveFindFirst(&context, pattern, &info)) {
-      while (LmLib::ArchiveFindNext(search, &info) == 0) {
-      }
+      while (LmLib::ArchiveFindNext(search, &info) == 0) {}
       LmLib::TrackedFree(search);
     }
   }

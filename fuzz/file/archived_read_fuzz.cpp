@@ -21,9 +21,9 @@ static void ReadEntry(LmLib::ArchiveContext* context, const std::string& path, i
   if (LmLib::ArchivedOpen(&stream, context, path.c_str(), async) != 0) return;
   std::vector<uint8_t> buffer(3001);
   for (int round = 0; round < 64; ++round) {
-    const uint32_t got = LmLib::ArchivedRead(&stream, buffer.data(), static_cast<uint32_t>(buffer.size()));
-    while (!LmLib::ArchivedIsIdle(&stream)) {
-    }
+    const uint32_t got =
+        LmLib::ArchivedRead(&stream, buffer.data(), static_cast<uint32_t>(buffer.size()));
+    while (!LmLib::ArchivedIsIdle(&stream)) {}
     if (got == 0) break;
     if (round == 2) LmLib::ArchivedSeek(&stream, -5000, 1);
     if (round == 5) LmLib::ArchivedSeek(&stream, 7, 2);

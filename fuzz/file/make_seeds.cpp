@@ -37,18 +37,18 @@ int main(int argc, char** argv) {
   }
   const std::string out = argv[1];
   std::vector<lmarc::MemoryItem> tree = {
-      {"a.txt", Text(40)},
-      {"dir\\b.bin", Noise(300)},
-      {"dir\\sub\\c.txt", Text(5)},
-      {"dir\\empty.txt", {}},
-      {"\x95\\\\\x83\x61.txt", Text(3)},
-      {"dir\\folder", {}, true},
+      {"a.txt", Text(40)},    {"dir\\b.bin", Noise(300)},        {"dir\\sub\\c.txt", Text(5)},
+      {"dir\\empty.txt", {}}, {"\x95\\\\\x83\x61.txt", Text(3)}, {"dir\\folder", {}, true},
   };
   const struct {
     const char* name;
     uint32_t version;
     bool compress;
-  } kinds[] = {{"v4", 4, true}, {"v4-stored", 4, false}, {"v3", 3, true}, {"v1", 1, false}, {"v0", 0, false}};
+  } kinds[] = {{"v4", 4, true},
+               {"v4-stored", 4, false},
+               {"v3", 3, true},
+               {"v1", 1, false},
+               {"v0", 0, false}};
   for (const auto& kind : kinds) {
     lmarc::PackOptions options;
     options.version = kind.version;
@@ -60,11 +60,12 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> one;
   lmarc::BuildArchive({{"x", Text(100)}}, {}, &one);
   Save(out + "/archive/single.lma", one);
-  const std::vector<std::vector<uint8_t>> blocks = {Text(50), Noise(64), std::vector<uint8_t>(5000, 7),
-                                                    Text(1), {}};
+  const std::vector<std::vector<uint8_t>> blocks = {
+      Text(50), Noise(64), std::vector<uint8_t>(5000, 7), Text(1), {}};
   int n = 0;
   for (const auto& data : blocks) {
-    Save(out + "/lz/block" + std::to_string(n++) + ".lz", lmarc::LzEncode(data.data(), data.size()));
+    Save(out + "/lz/block" + std::to_string(n++) + ".lz",
+         lmarc::LzEncode(data.data(), data.size()));
   }
   return 0;
 }

@@ -38,8 +38,9 @@ void Exercise(BaseImage* image) {
       CreateArgb32Image(image->width, image->height, &argb) == 0) {
     CopyImageAt(0, 0, image, &argb);
     ImageRect rect = {0, 0, image->width, image->height};
-    ConvertPixels(argb.pixels, argb.pitch, &argb.format, image->pixels, image->pitch, &image->format,
-                  image->pixels, image->pitch, &image->format, 0, 0, &rect, 1, 0xFF00FF, 0, 0, 0);
+    ConvertPixels(argb.pixels, argb.pitch, &argb.format, image->pixels, image->pitch,
+                  &image->format, image->pixels, image->pitch, &image->format, 0, 0, &rect, 1,
+                  0xFF00FF, 0, 0, 0);
     ReleaseBaseImage(&argb);
   }
   MirrorImage(image);

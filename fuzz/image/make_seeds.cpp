@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <string>
 
-#include "image_fixtures.h"
+#include "tests/support/image_fixtures.h"
 
-using namespace fixtures;
+using namespace lmtest;
 
 int main(int argc, char** argv) {
   if (argc != 2) {

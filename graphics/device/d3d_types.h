@@ -12,6 +12,7 @@ using DevResult = int32_t;  // an HRESULT
 using DevFormat = uint32_t; // a D3DFORMAT; 0 = none
 
 constexpr DevResult kDevOk = 0;
+constexpr DevResult kDevPending = 1;  // S_FALSE: an event query whose work is not done yet
 constexpr DevResult kDevFail = (DevResult)0x80004005u;                 // E_FAIL
 constexpr DevResult kDevErrDeviceLost = (DevResult)0x88760868u;        // D3DERR_DEVICELOST
 constexpr DevResult kDevErrDeviceNotReset = (DevResult)0x88760869u;    // D3DERR_DEVICENOTRESET
@@ -233,6 +234,7 @@ struct DevTexture;
 struct DevVolumeTexture;
 struct DevVertexBuffer;
 struct DevIndexBuffer;
+struct DevQuery;
 struct DevVertexDecl;
 struct DevVertexShader;
 struct DevPixelShader;

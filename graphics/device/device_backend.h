@@ -137,6 +137,10 @@ namespace LmLib {
   X(DevResult, SetPixelShaderConstantB,                                                          \
     (DevDevice * device, uint32_t start, const int32_t* data, uint32_t count))                   \
   X(DevResult, SetMaximumFrameLatency, (DevDevice * device, uint32_t frames))                    \
+  X(DevResult, CreateEventQuery, (DevDevice * device, DevQuery * *out))                          \
+  /* event query */                                                                              \
+  X(DevResult, QueryIssueEnd, (DevQuery * query))                                                \
+  X(DevResult, QueryGetDataFlush, (DevQuery * query))                                            \
   /* swap chain */                                                                               \
   X(DevResult, SwapChainPresent,                                                                 \
     (DevSwapChain * chain, const DevRect* source, const DevRect* dest, void* window,             \

@@ -254,6 +254,14 @@ inline DevResult DevSetPixelShaderConstantB(uint32_t start, const int32_t* data,
 inline DevResult DevSetMaximumFrameLatency(uint32_t frames) {
   return ActiveDeviceBackend->SetMaximumFrameLatency(DeviceState.DeviceEx, frames);
 }
+inline DevResult DevCreateEventQuery(DevQuery** out) {
+  return ActiveDeviceBackend->CreateEventQuery(DeviceState.Device, out);
+}
+inline DevResult DevQueryIssueEnd(DevQuery* query) { return ActiveDeviceBackend->QueryIssueEnd(query); }
+// kDevOk when the work before the query is done, kDevPending while it is not.
+inline DevResult DevQueryGetDataFlush(DevQuery* query) {
+  return ActiveDeviceBackend->QueryGetDataFlush(query);
+}
 inline DevResult DevSwapChainPresent(const DevRect* source, const DevRect* dest, void* window,
                                      const void* dirtyRegion, uint32_t flags) {
   return ActiveDeviceBackend->SwapChainPresent(DeviceState.SwapChain, source, dest, window,

@@ -6,8 +6,8 @@
 #include <ddraw.h>
 
 #include "graphics/device/device_backend.h"
-#include "system/clock.h"
-#include "system/platform_apis.h"
+#include "base/clock.h"
+#include "base/platform_apis.h"
 
 namespace LmLib {
 namespace {
@@ -375,6 +375,14 @@ DevResult RSetPixelShaderConstantB(DevDevice* d, uint32_t s, const int32_t* v, u
 }
 DevResult RSetMaximumFrameLatency(DevDevice* d, uint32_t frames) {
   return DevEx(d)->SetMaximumFrameLatency(frames);
+}
+DevResult RCreateEventQuery(DevDevice* d, DevQuery** out) {
+  return Dev(d)->CreateQuery(D3DQUERYTYPE_EVENT, Out<IDirect3DQuery9>(out));
+}
+DevResult RQueryIssueEnd(DevQuery* q) { return reinterpret_cast<IDirect3DQuery9*>(q)->Issue(D3DISSUE_END); }
+// S_OK once the work before the query is done, S_FALSE (1) while it is not.
+DevResult RQueryGetDataFlush(DevQuery* q) {
+  return reinterpret_cast<IDirect3DQuery9*>(q)->GetData(nullptr, 0, D3DGETDATA_FLUSH);
 }
 
 // --- swap chain, resources ---

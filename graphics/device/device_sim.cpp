@@ -13,11 +13,11 @@ SimDeviceRecord SimDevice;
 namespace {
 
 const DevFormat kAllColourFormats[] = {
-    kFmtR5G6B5,   kFmtX1R5G5B5,     kFmtX8R8G8B8,      kFmtA4R4G4B4, kFmtA8R8G8B8,
-    kFmtA1R5G5B5, kFmtDxt1,         kFmtDxt2,          kFmtDxt3,     kFmtDxt4,
-    kFmtDxt5,     kFmtA16B16G16R16, kFmtA16B16G16R16F, kFmtA32B32G32R32F,
-    kFmtL8,       kFmtA8L8,         kFmtL16,           kFmtG16R16,   kFmtR16F,
-    kFmtG16R16F,  kFmtR32F,         kFmtG32R32F};
+    kFmtR5G6B5,   kFmtX1R5G5B5,     kFmtX8R8G8B8,      kFmtA4R4G4B4,      kFmtA8R8G8B8,
+    kFmtA1R5G5B5, kFmtDxt1,         kFmtDxt2,          kFmtDxt3,          kFmtDxt4,
+    kFmtDxt5,     kFmtA16B16G16R16, kFmtA16B16G16R16F, kFmtA32B32G32R32F, kFmtL8,
+    kFmtA8L8,     kFmtL16,          kFmtG16R16,        kFmtR16F,          kFmtG16R16F,
+    kFmtR32F,     kFmtG32R32F};
 
 void AddFormats(DevFormat* list, int* count, const DevFormat* formats, int n) {
   for (int i = 0; i < n && *count < kSimMaxFormats; i++) list[(*count)++] = formats[i];
@@ -55,7 +55,7 @@ void SimDeviceReset() {
   s.ModeFormatCount = 2;
   s.MaxMultiSample = 4;
   s.MultiSampleQualityLevels = 1;
-  const uint32_t modes[][3] = {{640, 480, 16}, {640, 480, 32}, {800, 600, 16}, {800, 600, 32},
+  const uint32_t modes[][3] = {{640, 480, 16},  {640, 480, 32},  {800, 600, 16}, {800, 600, 32},
                                {1024, 768, 16}, {1024, 768, 32}, {320, 240, 8}};
   for (auto& m : modes) {
     DevDisplaySettings& d = s.DisplayModes[s.DisplayModeCount++];
@@ -133,11 +133,20 @@ uint32_t SimReleaseObject(SimObject* o) {
 
 int SimBytesPerPixel(DevFormat f) {
   switch (f) {
-    case kFmtL8: case kFmtA8: return 1;
-    case kFmtR5G6B5: case kFmtX1R5G5B5: case kFmtA1R5G5B5: case kFmtA4R4G4B4:
-    case kFmtX4R4G4B4: case kFmtA8L8: case kFmtL16: case kFmtR16F: case kFmtD16:
-      return 2;
-    case kFmtA16B16G16R16: case kFmtA16B16G16R16F: case kFmtG32R32F: return 8;
+    case kFmtL8:
+    case kFmtA8: return 1;
+    case kFmtR5G6B5:
+    case kFmtX1R5G5B5:
+    case kFmtA1R5G5B5:
+    case kFmtA4R4G4B4:
+    case kFmtX4R4G4B4:
+    case kFmtA8L8:
+    case kFmtL16:
+    case kFmtR16F:
+    case kFmtD16: return 2;
+    case kFmtA16B16G16R16:
+    case kFmtA16B16G16R16F:
+    case kFmtG32R32F: return 8;
     case kFmtA32B32G32R32F: return 16;
     default: return 4;  // 32-bit formats; DXT blocks fit in four bytes per pixel too
   }

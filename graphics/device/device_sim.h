@@ -55,6 +55,7 @@ struct SimDeviceRecord {
   int FailAfter[kCallCount];
   int FailCount[kCallCount];
   int DeviceLost;  // TestCooperativeLevel and Present report the device lost
+  int QueryBusyPolls;  // an issued event query reports its work pending for this many polls
 
   // What happened.
   SimCallRecord Calls[kSimMaxCalls];
@@ -65,6 +66,11 @@ struct SimDeviceRecord {
   int LastDisplayModeExGiven;
   uint32_t LastBehaviour;
   uint32_t LastClearColor;
+  // The rectangles of the last swap-chain present (none when the flag is 0).
+  int LastPresentHasSource, LastPresentHasDest;
+  DevRect LastPresentSource, LastPresentDest;
+  // Called after each recorded DrawPrimitiveUP: a test can stand in for the rasteriser.
+  void (*DrawHook)(uint32_t type, uint32_t count, const void* data, uint32_t stride);
 };
 
 extern SimDeviceRecord SimDevice;

@@ -8,7 +8,7 @@ namespace LmLib {
 enum SimObjectKind {
   kSimModule = 1, kSimDirect3D, kSimDirectDraw, kSimDevice, kSimSwapChain, kSimSurface,
   kSimTexture, kSimVolumeTexture, kSimVertexBuffer, kSimIndexBuffer, kSimVertexDecl,
-  kSimVertexShader, kSimPixelShader
+  kSimVertexShader, kSimPixelShader, kSimQuery
 };
 
 constexpr int kSimMaxLevels = 14;

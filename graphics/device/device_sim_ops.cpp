@@ -351,13 +351,17 @@ DevResult SUpdateSurface(DevDevice* d, DevSurface*, const DevRect*, DevSurface*,
 // back from the destination like the real device's.
 DevResult SUpdateTexture(DevDevice* d, void* source, void* dest) {
   if (Call(kCallUpdateTexture) || !DevOf(d)) return kDevFail;
-  SimObject* s = SimCast(source, kSimTexture);
-  SimObject* t = SimCast(dest, kSimTexture);
-  if (!s || !t || s->width != t->width || s->height != t->height || s->format != t->format)
+  SimObject* s = SimCast(source, 0);
+  SimObject* t = SimCast(dest, 0);
+  bool textures = s && t && s->kind == t->kind &&
+                  (s->kind == kSimTexture || s->kind == kSimVolumeTexture);
+  if (!textures || s->depth != t->depth || s->width != t->width || s->height != t->height ||
+      s->format != t->format)
     return kDevErrInvalidCall;
   for (uint32_t level = 0; level < s->levels && level < t->levels && level < kSimMaxLevels; level++)
     if (s->pixels[level] && SimLevelPixels(t, level))
-      memcpy(t->pixels[level], s->pixels[level], (size_t)t->slicePitch[level]);
+      memcpy(t->pixels[level], s->pixels[level],
+             (size_t)t->slicePitch[level] * (t->depth >> level ? t->depth >> level : 1));
   return kDevOk;
 }
 DevResult SGetRenderTargetData(DevDevice* d, DevSurface*,
@@ -413,8 +417,13 @@ DevResult SSetLight(DevDevice* d, uint32_t i,
     SSetScissorRect(DevDevice* d, const DevRect* r){
         SIM_DEVICE_CALL(kCallSetScissorRect, r ? (uint32_t)r->left : 0, r ? (uint32_t)r->top : 0,
                         r ? (uint32_t)r->right : 0, r ? (uint32_t)r->bottom : 0)} DevResult
-    SDrawPrimitiveUP(DevDevice* d, uint32_t type, uint32_t count, const void*, uint32_t stride){
-        SIM_DEVICE_CALL(kCallDrawPrimitiveUP, type, count, stride)} DevResult
+    SDrawPrimitiveUP(DevDevice* d, uint32_t type, uint32_t count, const void* data,
+                     uint32_t stride) {
+  if (Call(kCallDrawPrimitiveUP, type, count, stride) || !DevOf(d)) return kDevFail;
+  if (S.DrawHook) S.DrawHook(type, count, data, stride);
+  return kDevOk;
+}
+DevResult
     SDrawIndexedPrimitiveUP(DevDevice* d, uint32_t type, uint32_t, uint32_t vertexCount,
                             uint32_t primitiveCount, const void*, DevFormat, const void*,
                             uint32_t stride) {
@@ -459,11 +468,36 @@ DevResult SSetPixelShader(DevDevice* d,
   if (Call(kCallSetMaximumFrameLatency, frames) || !o || !o->extended) return kDevFail;
   return kDevOk;
 }
+DevResult SCreateEventQuery(DevDevice* d, DevQuery** out) {
+  *out = nullptr;
+  if (Call(kCallCreateEventQuery) || !DevOf(d)) return kDevErrNotAvailable;
+  SimObject* o = SimNewObject(kSimQuery);
+  if (!o) return kDevErrOutOfVideoMemory;
+  return Give(o, out);
+}
+// A query issued stays busy for QueryBusyPolls polls, so tests see the waiting.
+DevResult SQueryIssueEnd(DevQuery* q) {
+  SimObject* o = SimCast(q, kSimQuery);
+  if (Call(kCallQueryIssueEnd) || !o) return kDevFail;
+  o->width = (uint32_t)(S.QueryBusyPolls > 0 ? S.QueryBusyPolls : 0);
+  return kDevOk;
+}
+DevResult SQueryGetDataFlush(DevQuery* q) {
+  SimObject* o = SimCast(q, kSimQuery);
+  if (Call(kCallQueryGetDataFlush) || !o) return kDevFail;
+  if (o->width == 0) return kDevOk;
+  o->width--;
+  return kDevPending;
+}
 
 // --- swap chain, resources ---
-DevResult SSwapChainPresent(DevSwapChain* c, const DevRect*, const DevRect*, void*, const void*,
-                            uint32_t flags) {
+DevResult SSwapChainPresent(DevSwapChain* c, const DevRect* source, const DevRect* dest, void*,
+                            const void*, uint32_t flags) {
   if (Call(kCallSwapChainPresent, flags) || !SimCast(c, kSimSwapChain)) return kDevFail;
+  S.LastPresentHasSource = source != nullptr;
+  S.LastPresentHasDest = dest != nullptr;
+  S.LastPresentSource = source ? *source : DevRect{0, 0, 0, 0};
+  S.LastPresentDest = dest ? *dest : DevRect{0, 0, 0, 0};
   return S.DeviceLost ? kDevErrDeviceLost : kDevOk;
 }
 DevResult SGetSurfaceLevel(DevTexture* t, uint32_t level, DevSurface** out) {

@@ -19,10 +19,16 @@ struct DeviceStateRecord {
   int NoExtendedInterface;       // survives restarts: once an extended device failed
   int InScene;
   int CompositionDisabledByUs;
+  // The device path is only away: a deactivated full-screen program released its device and
+  // gets it back on activation. Graphics made meanwhile stay device-path graphics.
+  int DeviceReleased;
   int DisplayModeFirst;          // full screen with the display mode changed before the device
   DevCaps Caps;
   int64_t VerticalBlankInterval; // microseconds, -1 unknown
   int64_t LastVerticalBlank;
+  DevQuery* FrameQuery;          // event query issued after each present (frame pacing)
+  int FrameQueryIssued;
+  int FrameQueryUnavailable;     // the device offers no event queries: present unpaced
 };
 
 extern DeviceStateRecord DeviceState;

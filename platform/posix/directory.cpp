@@ -228,7 +228,8 @@ bool PlatformFileTimeToLocal(uint64_t fileTime, PlatformCalendar* out) {
 bool PlatformCreateDirectory(const char* path) {
   std::string native = Native(path);
   struct stat info;
-  return mkdir(native.c_str(), 0755) == 0 || (stat(native.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
+  return mkdir(native.c_str(), 0755) == 0 ||
+         (stat(native.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
 }
 
 }  // namespace LmLib

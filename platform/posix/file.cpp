@@ -12,8 +12,12 @@
 namespace LmLib {
 
 // Descriptors travel in the handle with an offset so that descriptor 0 is not null.
-static PlatformFile ToHandle(int fd) { return reinterpret_cast<PlatformFile>(static_cast<intptr_t>(fd) + 1); }
-static int ToFd(PlatformFile file) { return static_cast<int>(reinterpret_cast<intptr_t>(file) - 1); }
+static PlatformFile ToHandle(int fd) {
+  return reinterpret_cast<PlatformFile>(static_cast<intptr_t>(fd) + 1);
+}
+static int ToFd(PlatformFile file) {
+  return static_cast<int>(reinterpret_cast<intptr_t>(file) - 1);
+}
 
 static thread_local bool lastOpenBusy = false;
 

@@ -1,6 +1,7 @@
 #include "platform/thread.h"
 
 #include <pthread.h>
+#include <sched.h>
 #include <time.h>
 
 #include <cerrno>
@@ -30,6 +31,18 @@ struct Event {
 };
 
 }  // namespace
+
+bool PlatformThreadLowestPriority(PlatformThread thread) {
+  if (!thread) return false;
+#if defined(SCHED_IDLE)
+  // The idle class is the lowest scheduling class an unprivileged thread may enter.
+  sched_param param = {};
+  param.sched_priority = 0;
+  return pthread_setschedparam(*static_cast<pthread_t*>(thread), SCHED_IDLE, &param) == 0;
+#else
+  return false;
+#endif
+}
 
 PlatformThread PlatformThreadStart(PlatformThreadProc proc, void* argument) {
   auto* start = static_cast<ThreadStart*>(std::malloc(sizeof(ThreadStart)));

@@ -16,17 +16,12 @@ PlatformFile PlatformFileOpen(const char* path, PlatformFileMode mode) {
       share = FILE_SHARE_READ;
       disposition = OPEN_EXISTING;
       break;
-    case kFileCreateNew:
-      disposition = CREATE_NEW;
-      break;
-    case kFileWriteExclusive:
-      disposition = OPEN_ALWAYS;
-      break;
-    case kFileCreateAlways:
-      disposition = CREATE_ALWAYS;
-      break;
+    case kFileCreateNew: disposition = CREATE_NEW; break;
+    case kFileWriteExclusive: disposition = OPEN_ALWAYS; break;
+    case kFileCreateAlways: disposition = CREATE_ALWAYS; break;
   }
-  HANDLE file = CreateFileA(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file =
+      CreateFileA(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   lastOpenBusy = file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION;
   return file == INVALID_HANDLE_VALUE ? nullptr : file;
 }

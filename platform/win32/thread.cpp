@@ -18,6 +18,10 @@ void PlatformThreadJoin(PlatformThread thread) {
   CloseHandle(static_cast<HANDLE>(thread));
 }
 
+bool PlatformThreadLowestPriority(PlatformThread thread) {
+  return thread && SetThreadPriority(static_cast<HANDLE>(thread), THREAD_PRIORITY_LOWEST) != 0;
+}
+
 uint32_t PlatformCurrentThreadId() { return GetCurrentThreadId(); }
 void PlatformSleep(uint32_t milliseconds) { Sleep(milliseconds); }
 

@@ -17,19 +17,20 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 
 
 def start_xvfb(geometry):
-    for n in range(130, 200):
-        if os.path.exists(f"/tmp/.X11-unix/X{n}") or os.path.exists(f"/tmp/.X{n}-lock"):
-            continue
-        proc = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", geometry, "-nolisten", "tcp"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for _ in range(50):
-            if os.path.exists(f"/tmp/.X11-unix/X{n}"):
-                return proc, f":{n}"
-            if proc.poll() is not None:
-                break
-            time.sleep(0.1)
+    """A virtual display of our own. Xvfb picks a free display number itself and writes it to a
+    pipe once it accepts connections: choosing a number by looking for free lock files races
+    with every other test starting a display at the same time."""
+    read_end, write_end = os.pipe()
+    proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", geometry,
+                             "-nolisten", "tcp"], pass_fds=(write_end,),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as pipe:
+        number = pipe.readline().strip()
+    if not number:
         proc.kill()
-    raise RuntimeError("could not start Xvfb")
+        raise RuntimeError("could not start Xvfb")
+    return proc, f":{number}"
 
 
 def find_window(env, name, app, seconds=30):
@@ -45,11 +46,11 @@ def find_window(env, name, app, seconds=30):
     return None
 
 
-def press_key(env, window, key="space"):
+def press_key(env, window, key="space", hold=0.1):
     subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10)
     subprocess.run(["xdotool", "keydown", key], env=env, check=True)
-    time.sleep(0.1)
+    time.sleep(hold)
     subprocess.run(["xdotool", "keyup", key], env=env, check=True)
 
 
@@ -124,18 +125,20 @@ def main():
     shutil.copy(args.exe, work)
     shutil.copy(args.picture, os.path.join(work, "816x880.png"))
     xvfb, display = start_xvfb(args.screen)
-    env = dict(os.environ, DISPLAY=display, WINEDEBUG="-all",
+    env = dict(os.environ, DISPLAY=display, WINEDEBUG=os.environ.get("LMLIB_E2E_WINEDEBUG", "-all"),
                WINEPREFIX=os.environ.get("LMLIB_WINEPREFIX", os.path.join(ROOT, "build", "wine")))
     # A prefix's wineserver serves one display at a time: this run restarts it on its own.
     failures = []
     app = None
+    wine_out = None
     try:
         subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
         wine = os.environ.get("LMLIB_WINE") or subprocess.run(
             ["bash", "-c", f". {ROOT}/tools/wine/env.sh; echo $LMLIB_WINE"],
             capture_output=True, text=True).stdout.strip()
+        wine_out = open(os.path.join(work, "wine.txt"), "wb")
         app = subprocess.Popen([wine, os.path.basename(args.exe)], cwd=work, env=env,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                               stdout=wine_out, stderr=subprocess.STDOUT)
         window = find_window(env, "LmLib", app)
         if not window:
             failures.append("the window did not appear")
@@ -143,11 +146,28 @@ def main():
             shot = args.screenshot or os.path.join(work, "screenshot.png")
             if args.compare:
                 # Start-up goes on after the window appears (input, device, the load): take
-                # screenshots until the picture is there, for at most 30 seconds.
+                # screenshots until the picture is there, for at most 30 seconds. A new window
+                # should come up in front by itself; if the picture is still missing after
+                # 10 seconds, click it as a person would (focus it) and say so.
                 bad = worst = None
                 deadline = time.time() + 30
+                focus_at = time.time() + 10
                 while time.time() < deadline:
                     time.sleep(0.5)
+                    if focus_at and time.time() > focus_at:
+                        focus_at = None
+                        focused = subprocess.run(["xdotool", "getwindowfocus"], env=env,
+                                                 capture_output=True, text=True).stdout.strip()
+                        if focused == window:
+                            print("note: slow start: no picture after 10 s although the window"
+                                  " has the focus")
+                        else:
+                            print(f"note: no picture after 10 s and the focus on"
+                                  f" {focused or 'nothing'}: focusing window {window} as a"
+                                  " click would")
+                            subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env,
+                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                           timeout=10)
                     subprocess.run(["import", "-window", "root", shot], env=env, check=True)
                     origin = client_origin(env, 640, 480)
                     if origin is None:
@@ -164,11 +184,18 @@ def main():
                 subprocess.run(["import", "-window", "root", shot], env=env, check=True)
             press_key(env, window)
         try:
-            code = app.wait(timeout=30)
+            code = app.wait(timeout=15)
         except subprocess.TimeoutExpired:
-            failures.append("the application did not end after the key")
-            app.kill()
-            code = None
+            # Tell a missed key from a program that no longer answers: press once more.
+            if window:
+                press_key(env, window, hold=0.4)
+            try:
+                code = app.wait(timeout=15)
+                failures.append("the application ended only on a second key press")
+            except subprocess.TimeoutExpired:
+                failures.append("the application did not end after the key (nor a second one)")
+                app.kill()
+                code = None
         if code is not None:
             print(f"Exit code: {code - 256 if code > 127 else code}")
         if code not in (0, None):
@@ -192,13 +219,16 @@ def main():
             if failures:
                 sys.stdout.write("---- Log.txt\n" + "\n".join(lines) + "\n----\n")
     finally:
+        if wine_out:
+            wine_out.close()
         if app and app.poll() is None:
             app.kill()
         subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
-        xvfb.kill()
+        xvfb.terminate()
         xvfb.wait()
     if failures:
         print("FAILED:\n  " + "\n  ".join(failures))
+        print(f"(run folder kept: {work})")
         return 1
     print("passed")
     shutil.rmtree(work, ignore_errors=True)

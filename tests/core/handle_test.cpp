@@ -11,7 +11,7 @@
 #include "core/handle.h"
 #include "core/handle_type.h"
 #include "core/memory.h"
-#include "tests/core/log_capture.h"
+#include "tests/support/log_capture.h"
 
 using namespace LmLib;
 

@@ -8,8 +8,10 @@
 
 #include "core/log.h"
 #include "core/memory.h"
+#include "platform/clock.h"
 #include "platform/debug.h"
-#include "tests/core/log_capture.h"
+#include "platform/file.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -119,6 +121,62 @@ TEST_F(LogTest, FormatKeepsLongTextsInsideItsBuffer) {
   ASSERT_GE(log.size(), 2u);
   EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
   EXPECT_EQ(log.size(), 1022u + 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// A log file held open by another program: the first line gives up after a short wait, the
+// following ones do not wait again, and writing resumes once the file is free.
+TEST_F(LogTest, AFileHeldElsewhereCostsOneShortWait) {
+  LmLib::PlatformFile holder = LmLib::PlatformFileOpen("Log.txt", LmLib::kFileWriteExclusive);
+  ASSERT_NE(holder, nullptr);
+  const uint32_t start = LmLib::PlatformMilliseconds();
+  for (int i = 0; i < 40; ++i) LmLib::LogAdd("dropped while held\n");
+  const uint32_t spent = LmLib::PlatformMilliseconds() - start;
+  LmLib::PlatformFileClose(holder);
+  // A retry loop per line would take several seconds here (40 lines of 200 tries each).
+  EXPECT_LT(spent, 1500u);
+  LmLib::LogAdd("written again\n");
+  EXPECT_EQ(lmtest::ReadCapturedLog(), "written again\r\n");
+}
+
+// With no log folder there is no log file: the folder never turns into the root of the drive,
+// where an unrelated Log.txt must stay as it is.
+TEST_F(LogTest, AnEmptyFolderLeavesTheDriveRootAlone) {
+  const char* root = "/Log.txt";
+  FILE* existing = std::fopen(root, "rb");
+  bool ours = existing == nullptr;
+  if (existing) std::fclose(existing);
+  if (ours) {
+    FILE* made = std::fopen(root, "wb");
+    if (!made) GTEST_SKIP() << "cannot place a file at the root here";
+    std::fputs("someone else's", made);
+    std::fclose(made);
+  }
+  std::string before;
+  {
+    FILE* f = std::fopen(root, "rb");
+    ASSERT_NE(f, nullptr);
+    char buffer[256];
+    size_t n = std::fread(buffer, 1, sizeof buffer, f);
+    before.assign(buffer, n);
+    std::fclose(f);
+  }
+  LmLib::LogFolder[0] = '\0';
+  LmLib::LogStart();
+  LmLib::LogAdd("nowhere\n");
+  std::string after;
+  FILE* f = std::fopen(root, "rb");
+  if (f) {
+    char buffer[256];
+    size_t n = std::fread(buffer, 1, sizeof buffer, f);
+    after.assign(buffer, n);
+    std::fclose(f);
+  }
+  if (ours) std::remove(root);
+  EXPECT_EQ(after, before);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 
 #include "core/memory.h"
 #include "core/memory_block.h"
-#include "tests/core/log_capture.h"
+#include "tests/support/log_capture.h"
 
 using namespace LmLib;
 

@@ -40,7 +40,9 @@ TEST_F(TextTest, LeadByteRulePerCharacterSet) {
 }
 
 TEST_F(TextTest, CharKindAtWalksFromTheStart) {
-  const char* text = "\x82\xA0" "A";
+  const char* text =
+      "\x82\xA0"
+      "A";
   EXPECT_EQ(CharKindAt(text, 0, kCharSetShiftJis), 1);
   EXPECT_EQ(CharKindAt(text, 1, kCharSetShiftJis), 2);
   EXPECT_EQ(CharKindAt(text, 2, kCharSetShiftJis), 0);
@@ -76,9 +78,13 @@ TEST_F(TextTest, FindCharSkipsDoubleByteCharacters) {
 }
 
 TEST_F(TextTest, UpperLeavesTrailBytesAlone) {
-  char text[] = "ab\x83\x61z\x81\x7A" "q";
+  char text[] =
+      "ab\x83\x61z\x81\x7A"
+      "q";
   TextUpper(text);
-  EXPECT_STREQ(text, "AB\x83\x61Z\x81\x7A" "Q");
+  EXPECT_STREQ(text,
+               "AB\x83\x61Z\x81\x7A"
+               "Q");
   char cut[] = "a\x95";
   TextUpper(cut);
   EXPECT_STREQ(cut, "A\x95");

@@ -8,7 +8,7 @@
 #include "core/memory.h"
 #include "file/archive.h"
 #include "file/archive_layer.h"
-#include "tests/file/test_files.h"
+#include "tests/support/files.h"
 #include "tools/lmarc/archive_reader.h"
 #include "tools/lmarc/archive_writer.h"
 #include "tools/lmarc/lz_encode.h"
@@ -120,7 +120,7 @@ TEST(LzDecodeTest, RejectsDamagedBlocks) {
 TEST(LzDecodeTest, RoundTripsTheToolsCompressor) {
   std::vector<std::vector<uint8_t>> inputs;
   inputs.push_back({});
-  inputs.push_back(filetest::Pattern(100000));
+  inputs.push_back(lmtest::PatternBytes(100000));
   std::string text;
   for (int i = 0; i < 5000; ++i) text += "line " + std::to_string(i % 97) + " of the text\n";
   inputs.push_back(Bytes(text));
@@ -182,9 +182,9 @@ TEST(ArchiveNameTest, WildcardMatch) {
 std::vector<lmarc::MemoryItem> SampleItems() {
   std::vector<lmarc::MemoryItem> items;
   items.push_back({"Readme.txt", Bytes("read me, read me, read me")});
-  items.push_back({"data\\img\\a.png", filetest::Pattern(5000, 1)});
+  items.push_back({"data\\img\\a.png", lmtest::PatternBytes(5000, 1)});
   items.push_back({"data\\img\\empty.bin", {}});
-  items.push_back({"data\\big.bin", filetest::Pattern(300000, 2)});
+  items.push_back({"data\\big.bin", lmtest::PatternBytes(300000, 2)});
   items.push_back({"data\\表\\ソース.txt", Bytes(std::string(2000, 's'))});
   items.push_back({"data\\\x83\x61\x62.txt", Bytes("pair")});
   items.push_back({"data\\empty-folder", {}, true});
@@ -231,9 +231,9 @@ TEST(ArchiveReaderTest, LookupIsCaseInsensitiveForAsciiLettersOnly) {
   MemoryArchive archive;
   ASSERT_EQ(archive.Open(), 0);
   EXPECT_EQ(archive.Read("readme.TXT"), Bytes("read me, read me, read me"));
-  EXPECT_EQ(archive.Read("DATA\\IMG\\A.PNG"), filetest::Pattern(5000, 1));
-  EXPECT_EQ(archive.Read("data/img/a.png"), filetest::Pattern(5000, 1));
-  EXPECT_EQ(archive.Read("\\data\\big.bin"), filetest::Pattern(300000, 2));
+  EXPECT_EQ(archive.Read("DATA\\IMG\\A.PNG"), lmtest::PatternBytes(5000, 1));
+  EXPECT_EQ(archive.Read("data/img/a.png"), lmtest::PatternBytes(5000, 1));
+  EXPECT_EQ(archive.Read("\\data\\big.bin"), lmtest::PatternBytes(300000, 2));
   EXPECT_EQ(archive.Read("data\\表\\ソース.TXT"), Bytes(std::string(2000, 's')));
   EXPECT_EQ(archive.Read("data\\img\\empty.bin"), std::vector<uint8_t>());
   EXPECT_EQ(archive.Read("data\\\x83\x61\x42.txt"), Bytes("pair"));
@@ -318,7 +318,7 @@ TEST(ArchiveReaderTest, KeysAndTheFallbackKey) {
   ArchiveApplyKey(size, archive.image_.data(), 0, ArchiveFallbackKey);
   EXPECT_EQ(archive.Open("anything"), 0);
   EXPECT_EQ(memcmp(archive.context_.key, ArchiveFallbackKey, kArchiveKeySize), 0);
-  EXPECT_EQ(archive.Read("data\\img\\a.png"), filetest::Pattern(5000, 1));
+  EXPECT_EQ(archive.Read("data\\img\\a.png"), lmtest::PatternBytes(5000, 1));
 }
 
 TEST(ArchiveReaderTest, KeyDerivationRepeatsTheString) {
@@ -330,7 +330,7 @@ TEST(ArchiveReaderTest, KeyDerivationRepeatsTheString) {
   EXPECT_EQ(memcmp(a, b, kArchiveKeySize), 0);
   EXPECT_EQ(memcmp(c, d, kArchiveKeySize), 0);
   EXPECT_NE(memcmp(a, c, kArchiveKeySize), 0);
-  std::vector<uint8_t> data = filetest::Pattern(100), copy = data;
+  std::vector<uint8_t> data = lmtest::PatternBytes(100), copy = data;
   ArchiveApplyKey(77, data.data() + 3, 5, a);
   for (size_t i = 0; i < 77; ++i) EXPECT_EQ(data[3 + i], copy[3 + i] ^ a[(5 + i) % 12]);
   ArchiveApplyKey(77, data.data() + 3, 5, a);
@@ -345,7 +345,7 @@ TEST(ArchiveReaderTest, EveryFormatVersionReads) {
     ASSERT_EQ(archive.Open(), 0) << version;
     EXPECT_EQ(archive.context_.header.version, version);
     EXPECT_EQ(archive.context_.charSet, version == 4 ? 1 : 0);
-    EXPECT_EQ(archive.Read("data\\big.bin"), filetest::Pattern(300000, 2)) << version;
+    EXPECT_EQ(archive.Read("data\\big.bin"), lmtest::PatternBytes(300000, 2)) << version;
     EXPECT_EQ(archive.Read("readme.txt"), Bytes("read me, read me, read me")) << version;
   }
 }
@@ -362,15 +362,15 @@ TEST(ArchiveReaderTest, RoundTripThroughTheToolOnDisk) {
     items.push_back({"data\\ab.txt", Bytes("pair")});
   }
   ASSERT_EQ(lmarc::BuildArchive(items, options, &image), "");
-  filetest::WriteFile("sample.lma", image);
+  lmtest::WriteFile("sample.lma", image);
   std::string listing;
   ASSERT_EQ(lmarc::ListArchive("sample.lma", "", &listing), "");
   EXPECT_NE(listing.find("data\\big.bin"), std::string::npos);
   uint64_t files = 0;
   ASSERT_EQ(lmarc::ExtractArchive("sample.lma", "extracted", "", &files), "");
   EXPECT_EQ(files, 6u);
-  EXPECT_EQ(filetest::ReadFile("extracted/data/big.bin"), filetest::Pattern(300000, 2));
-  EXPECT_EQ(filetest::ReadFile("extracted/data/img/empty.bin"), std::vector<uint8_t>());
+  EXPECT_EQ(lmtest::ReadFile("extracted/data/big.bin"), lmtest::PatternBytes(300000, 2));
+  EXPECT_EQ(lmtest::ReadFile("extracted/data/img/empty.bin"), std::vector<uint8_t>());
   // Nothing is overwritten by a second extraction.
   EXPECT_NE(lmarc::ExtractArchive("sample.lma", "extracted", "", &files), "");
 
@@ -389,7 +389,7 @@ TEST(ArchiveReaderTest, RoundTripThroughTheToolOnDisk) {
   for (uint32_t at = 0; at < big.size(); at += 70001) {
     ArchivedRead(&stream, big.data() + at, std::min<uint32_t>(70001, static_cast<uint32_t>(big.size()) - at));
   }
-  EXPECT_EQ(big, filetest::Pattern(300000, 2));
+  EXPECT_EQ(big, lmtest::PatternBytes(300000, 2));
   ArchivedClose(&stream);
   ArchiveClose(&context);
 }
@@ -413,12 +413,12 @@ TEST(ArchiveReaderTest, ExtractRefusesNamesThatLeaveTheFolder) {
     if (image[i] == 'Q' && image[i + 1] == 'Q') image[i] = image[i + 1] = '.';  // both copies
   }
   ArchiveClose(&context);
-  filetest::WriteFile("escape.lma", image);
+  lmtest::WriteFile("escape.lma", image);
   std::filesystem::remove_all("escape-out");
   uint64_t files = 0;
   EXPECT_NE(lmarc::ExtractArchive("escape.lma", "escape-out", "", &files), "");
   EXPECT_EQ(files, 0u);
-  EXPECT_TRUE(filetest::ReadFile("escape.txt").empty());
+  EXPECT_TRUE(lmtest::ReadFile("escape.txt").empty());
 }
 
 // Damaged archives: every single-byte change of the header and tables, and every truncation,
@@ -426,7 +426,7 @@ TEST(ArchiveReaderTest, ExtractRefusesNamesThatLeaveTheFolder) {
 // watch the reads).
 TEST(ArchiveReaderTest, DamagedArchivesFailCleanly) {
   std::vector<lmarc::MemoryItem> items = {{"a.txt", Bytes("hello hello hello hello")},
-                                          {"d\\b.bin", filetest::Pattern(300, 4)},
+                                          {"d\\b.bin", lmtest::PatternBytes(300, 4)},
                                           {"d\\e\\c.txt", Bytes("cc")}};
   std::vector<uint8_t> good;
   ASSERT_EQ(lmarc::BuildArchive(items, {}, &good), "");

@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "file/archive.h"
 #include "file/archive_layer.h"
 #include "file/native_stream.h"
 #include "file/stream.h"
-#include "tests/core/log_capture.h"
-#include "tests/file/test_files.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/files.h"
 #include "tools/lmarc/archive_writer.h"
 
 using namespace LmLib;
@@ -22,7 +23,7 @@ std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t
 void WriteArchive(const std::string& path, const std::vector<lmarc::MemoryItem>& items) {
   std::vector<uint8_t> image;
   ASSERT_EQ(lmarc::BuildArchive(items, {}, &image), "");
-  filetest::WriteFile(path, image);
+  lmtest::WriteFile(path, image);
 }
 
 std::vector<uint8_t> Text() {
@@ -47,12 +48,12 @@ class LayerTest : public ::testing::Test {
   void SetUp() override {
     std::filesystem::create_directories("data/img");
     std::filesystem::create_directories("loose");
-    filetest::WriteFile("data/x.png", Bytes("disk x"));
-    filetest::WriteFile("data/y.png", Bytes("disk y"));
-    filetest::WriteFile("loose/z.txt", Bytes("loose z"));
+    lmtest::WriteFile("data/x.png", Bytes("disk x"));
+    lmtest::WriteFile("data/y.png", Bytes("disk y"));
+    lmtest::WriteFile("loose/z.txt", Bytes("loose z"));
     WriteArchive("data.lma", {{"y.png", Bytes("archive y")},
-                              {"img\\a.png", filetest::Pattern(200000, 9)},
-                              {"Thirty.bin", filetest::Pattern(30, 1)},
+                              {"img\\a.png", lmtest::PatternBytes(200000, 9)},
+                              {"Thirty.bin", lmtest::PatternBytes(30, 1)},
                               {"text.txt", Text()}});
     ArchiveLayerStart();
     ResetArchiveMapping();
@@ -77,7 +78,7 @@ TEST_F(LayerTest, ArchiveStandsForItsFolder) {
   EXPECT_EQ(ArchiveAwareOpen("data\\x.png", 0, 1, 0), 0u);
   StreamHandle a = ArchiveAwareOpen("DATA/Img/A.PNG", 1, 1, 0);
   ASSERT_NE(a, 0u);
-  EXPECT_EQ(ReadAll(a), filetest::Pattern(200000, 9));
+  EXPECT_EQ(ReadAll(a), lmtest::PatternBytes(200000, 9));
   EXPECT_EQ(ArchiveRegistryUsed, 1);
   EXPECT_EQ(ArchiveRegistry[0]->referenceCount, 2);
   EXPECT_EQ(ArchiveAwareClose(a), 0);
@@ -160,7 +161,7 @@ TEST_F(LayerTest, ArchivedReadsFollowTheNativeRules) {
   EXPECT_EQ(ArchiveAwareTell(h), 30);
   EXPECT_EQ(ArchiveAwareSeek(h, -2, 2), 0);
   EXPECT_EQ(ArchiveAwareRead(buffer, 1, 10, h), 2u);
-  EXPECT_EQ(buffer[1], filetest::Pattern(30, 1)[29]);
+  EXPECT_EQ(buffer[1], lmtest::PatternBytes(30, 1)[29]);
   ArchiveAwareClose(h);
 }
 
@@ -182,9 +183,65 @@ TEST_F(LayerTest, AsynchronousReadsFinishOnTheNextOperation) {
     }
   };
   EXPECT_EQ(readAll(text), Text());
-  EXPECT_EQ(readAll(a), filetest::Pattern(200000, 9));
+  EXPECT_EQ(readAll(a), lmtest::PatternBytes(200000, 9));
   ArchiveAwareClose(text);
   ArchiveAwareClose(a);
+}
+
+// A read that finds less than one whole element sets the end-of-file flag; the bytes left are
+// still there for a read of smaller elements, in an archive as on disk.
+TEST_F(LayerTest, BytesLeftAfterAShortElementReadStayReadable) {
+  lmtest::WriteFile("data2.bin", lmtest::PatternBytes(30, 1));
+  for (const char* path : {"data\\thirty.bin", "data2.bin"}) {
+    StreamHandle h = ArchiveAwareOpen(path, 0, 1, 0);
+    ASSERT_NE(h, 0u) << path;
+    uint8_t buffer[40];
+    EXPECT_EQ(ArchiveAwareRead(buffer, 4, 10, h), 7u) << path;
+    EXPECT_EQ(ArchiveAwareRead(buffer, 4, 1, h), 0u) << path;
+    EXPECT_EQ(ArchiveAwareEof(h), -1) << path;
+    EXPECT_EQ(ArchiveAwareRead(buffer, 1, 4, h), 2u) << path;
+    EXPECT_EQ(buffer[1], lmtest::PatternBytes(30, 1)[29]) << path;
+    ArchiveAwareClose(h);
+  }
+}
+
+// A compressed entry whose block is damaged: the synchronous open fails; the asynchronous open
+// cannot know yet, so once its block is in, the stream reports failure instead of posing as an
+// empty file.
+TEST_F(LayerTest, DamagedCompressedEntryFailsInBothOpenModes) {
+  ArchiveContext context;
+  ArchiveInitContext(&context);
+  ASSERT_EQ(ArchiveOpenFile(&context, "data.lma", nullptr), 0);
+  const unsigned char* entry = ArchiveFindEntry(&context, "TEXT.TXT");
+  ASSERT_NE(entry, nullptr);
+  ArchiveEntryFields fields;
+  ArchiveDecodeEntry(&context, entry, &fields);
+  const uint32_t block = context.header.dataOffset + fields.dataPos;
+  ASSERT_NE(fields.compressedSize, kArchiveStored);
+  ArchiveClose(&context);
+  std::vector<uint8_t> image = lmtest::ReadFile("data.lma");
+  image[block + 7] ^= 0xFF;  // the block's own size now claims far more than it holds
+  lmtest::WriteFile("data.lma", image);
+  ArchiveLayerEnd();
+  ArchiveLayerStart();
+  ResetArchiveMapping();
+
+  EXPECT_EQ(ArchiveAwareOpen("data\\text.txt", 0, 1, 0), 0u);
+  StreamHandle h = ArchiveAwareOpen("data\\text.txt", 0, 1, 1);
+  ASSERT_NE(h, 0u);
+  while (ArchiveAwareIsIdle(h) != 1) {
+  }
+  uint8_t buffer[16];
+  EXPECT_EQ(ArchiveAwareSeek(h, 0, 2), -1);
+  EXPECT_EQ(ArchiveAwareTell(h), -1);
+  EXPECT_EQ(ArchiveAwareRead(buffer, 1, sizeof buffer, h), 0u);
+  EXPECT_EQ(ArchiveAwareEof(h), -1);
+  EXPECT_EQ(ArchiveAwareClose(h), 0);
+  // The intact entries of the same archive still read.
+  h = ArchiveAwareOpen("data\\y.png", 0, 1, 0);
+  ASSERT_NE(h, 0u);
+  EXPECT_EQ(ReadAll(h), Bytes("archive y"));
+  ArchiveAwareClose(h);
 }
 
 TEST_F(LayerTest, FindListsArchiveFoldersAndDiskFolders) {
@@ -234,7 +291,7 @@ TEST_F(LayerTest, RegistryFullSweepsUnreferencedArchives) {
   char name[64];
   for (int i = 0; i <= kArchiveRegistrySlots; ++i) {
     snprintf(name, sizeof(name), "MANY/R%04d.LMA", i);
-    if (!std::filesystem::exists(name)) filetest::WriteFile(name, image);
+    if (!std::filesystem::exists(name)) lmtest::WriteFile(name, image);
   }
   std::vector<StreamHandle> open;
   for (int i = 0; i < kArchiveRegistrySlots; ++i) {

@@ -1,4 +1,10 @@
 #include <gtest/gtest.h>
+#if defined(LM_WIN32)
+#include <windows.h>
+#else
+#include <pthread.h>
+#include <sched.h>
+#endif
 
 #include <cstring>
 #include <string>
@@ -10,8 +16,8 @@
 #include "file/stream.h"
 #include "platform/directory.h"
 #include "platform/thread.h"
-#include "tests/core/log_capture.h"
-#include "tests/file/test_files.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/files.h"
 
 using namespace LmLib;
 
@@ -26,8 +32,8 @@ struct NativeMode {
 class NativeReadTest : public ::testing::TestWithParam<NativeMode> {};
 
 TEST_P(NativeReadTest, ReadPastEndReturnsWholeElementsThenSetsEof) {
-  std::vector<uint8_t> data = filetest::Pattern(30);
-  filetest::WriteFile("thirty.bin", data);
+  std::vector<uint8_t> data = lmtest::PatternBytes(30);
+  lmtest::WriteFile("thirty.bin", data);
   StreamHandle file = NativeOpen("thirty.bin", GetParam().useCache, 1, GetParam().async);
   ASSERT_NE(file, 0u);
   uint8_t buffer[40] = {};
@@ -66,11 +72,30 @@ TEST(NativeStreamTest, MissingFileFailsInEveryModeWithoutLogLine) {
   lmtest::StopCapturedLog();
 }
 
+// The file-access thread of a cached file waits on the disk: it runs at the lowest priority so
+// that it never takes the processor from the game.
+TEST(NativeStreamTest, FileAccessThreadRunsAtTheLowestPriority) {
+  ASSERT_TRUE(lmtest::WriteFile("priority.bin", lmtest::PatternBytes(100)));
+  StreamHandle h = NativeOpen("priority.bin", 1, 1, 0);
+  ASSERT_NE(h, 0u);
+  PlatformThread thread = reinterpret_cast<NativeFile*>(h)->block.thread;
+  ASSERT_NE(thread, nullptr);
+#if defined(LM_WIN32)
+  EXPECT_EQ(GetThreadPriority(static_cast<HANDLE>(thread)), THREAD_PRIORITY_LOWEST);
+#else
+  int policy = -1;
+  sched_param param = {};
+  ASSERT_EQ(pthread_getschedparam(*static_cast<pthread_t*>(thread), &policy, &param), 0);
+  EXPECT_EQ(policy, SCHED_IDLE);
+#endif
+  NativeClose(h);
+}
+
 TEST(NativeStreamTest, CachedSequentialReadsMatchTheFileAcrossCacheRefills) {
   // Larger than the cache, read in odd-sized pieces with pauses so that some reads start at the
   // cache start (served from the read-ahead) and some do not.
-  std::vector<uint8_t> data = filetest::Pattern(kNativeCacheSize * 3 + 777, 7);
-  filetest::WriteFile("large.bin", data);
+  std::vector<uint8_t> data = lmtest::PatternBytes(kNativeCacheSize * 3 + 777, 7);
+  lmtest::WriteFile("large.bin", data);
   StreamHandle file = NativeOpen("large.bin", 1, 1, 0);
   ASSERT_NE(file, 0u);
   std::vector<uint8_t> got(data.size());
@@ -92,8 +117,8 @@ TEST(NativeStreamTest, CachedSequentialReadsMatchTheFileAcrossCacheRefills) {
 }
 
 TEST(NativeStreamTest, ReadAheadFillsTheCacheWhileIdleAndServesTheNextRead) {
-  std::vector<uint8_t> data = filetest::Pattern(kNativeCacheSize + 5000, 3);
-  filetest::WriteFile("ahead.bin", data);
+  std::vector<uint8_t> data = lmtest::PatternBytes(kNativeCacheSize + 5000, 3);
+  lmtest::WriteFile("ahead.bin", data);
   StreamHandle file = NativeOpen("ahead.bin", 1, 1, 0);
   ASSERT_NE(file, 0u);
   NativeFile* record = reinterpret_cast<NativeFile*>(file);
@@ -118,7 +143,7 @@ TEST(NativeStreamTest, ReadAheadFillsTheCacheWhileIdleAndServesTheNextRead) {
 }
 
 TEST(MemoryStreamTest, ReadPastEndHandsOverTheTailAsOneElement) {
-  std::vector<uint8_t> data = filetest::Pattern(30);
+  std::vector<uint8_t> data = lmtest::PatternBytes(30);
   MemoryStream* stream = OpenMemoryStream(data.data(), 30);
   ASSERT_NE(stream, nullptr);
   const StreamHandle h = reinterpret_cast<StreamHandle>(stream);
@@ -139,7 +164,7 @@ TEST(MemoryStreamTest, ReadPastEndHandsOverTheTailAsOneElement) {
 }
 
 TEST(MemoryStreamTest, SeeksAreClampedAndClearEof) {
-  std::vector<uint8_t> data = filetest::Pattern(30);
+  std::vector<uint8_t> data = lmtest::PatternBytes(30);
   StreamSource source;
   ASSERT_EQ(MakeMemoryStreamSource(&source, data.data(), 30), 0);
   const struct {
@@ -236,8 +261,8 @@ TEST(MakeTempFileTest, CreatesAnEmptyWritableFileWithTheTmpPrefix) {
 }
 
 TEST(FindTest, NativeFindReportsFilesAndFolders) {
-  filetest::WriteFile("find-a.txt", {1, 2, 3});
-  filetest::WriteFile("find-b.txt", {1});
+  lmtest::WriteFile("find-a.txt", {1, 2, 3});
+  lmtest::WriteFile("find-b.txt", {1});
   int files = 0;
   FindFileInfo info;
   FindHandle search = NativeFindFirst("find-*.txt", &info);

@@ -20,17 +20,19 @@ TEST_F(DeviceFormatsTest, FullAdapterTakesTheFirstChoiceOfEveryRow) {
   GraphicsSettings.ColorBits = 32;
   ASSERT_EQ(InitializeGraphics(), 0);
   const DevFormat expected[kTextureKindCount] = {
-      kFmtR5G6B5, kFmtX8R8G8B8, kFmtA4R4G4B4, kFmtA8R8G8B8, kFmtA1R5G5B5, kFmtA8R8G8B8,
-      kFmtDxt1, kFmtDxt2, kFmtDxt3, kFmtDxt4, kFmtDxt5, kFmtX1R5G5B5, kFmtX8R8G8B8,
-      kFmtA8R8G8B8, kFmtA16B16G16R16, kFmtA16B16G16R16F, kFmtA32B32G32R32F, kFmtL8, kFmtL16,
-      kFmtR16F, kFmtR32F, kFmtA8L8, kFmtG16R16, kFmtG16R16F, kFmtG32R32F};
+      kFmtR5G6B5,        kFmtX8R8G8B8,      kFmtA4R4G4B4, kFmtA8R8G8B8, kFmtA1R5G5B5,
+      kFmtA8R8G8B8,      kFmtDxt1,          kFmtDxt2,     kFmtDxt3,     kFmtDxt4,
+      kFmtDxt5,          kFmtX1R5G5B5,      kFmtX8R8G8B8, kFmtA8R8G8B8, kFmtA16B16G16R16,
+      kFmtA16B16G16R16F, kFmtA32B32G32R32F, kFmtL8,       kFmtL16,      kFmtR16F,
+      kFmtR32F,          kFmtA8L8,          kFmtG16R16,   kFmtG16R16F,  kFmtG32R32F};
   for (int k = 0; k < kTextureKindCount; k++) EXPECT_EQ(DeviceFormats.Kind[k], expected[k]) << k;
   EXPECT_EQ(DeviceFormats.Display, (DevFormat)kFmtX8R8G8B8);
   EXPECT_EQ(DeviceFormats.ZBuffer, (DevFormat)kFmtD16);
   EXPECT_EQ(DeviceFormats.RenderTarget, (DevFormat)kFmtX8R8G8B8);
   EXPECT_EQ(DeviceFormats.AlphaTest, (DevFormat)kFmtA8R8G8B8);
   for (const char* line :
-       {"Ｚバッファのフォーマットは D3DFMT_D16 です", "16bit カラーフォーマットは D3DFMT_R5G6B5 です",
+       {"Ｚバッファのフォーマットは D3DFMT_D16 です",
+        "16bit カラーフォーマットは D3DFMT_R5G6B5 です",
         "32bit カラーフォーマットは D3DFMT_X8R8G8B8 です",
         "アルファ付き 16bit カラーフォーマットは D3DFMT_A4R4G4B4 です",
         "アルファテスト用 16bit カラーフォーマットは D3DFMT_A1R5G5B5 です",
@@ -83,7 +85,8 @@ TEST_F(DeviceFormatsTest, RenderTargetOrderFollowsTheDesktopAndMissingTargetsAre
   EXPECT_EQ(DeviceFormats.Kind[kTextureAbgr32Float], 0u);
   EXPECT_EQ(DeviceFormats.Kind[kTextureOneChannel16Float], (DevFormat)kFmtR16F);
   EXPECT_EQ(DeviceFormats.Kind[kTextureTwoChannel16], (DevFormat)kFmtG16R16);
-  EXPECT_TRUE(Logged("使用できる描画用ABGR浮動小数点16ビット型カラーフォーマットがありませんでした"));
+  EXPECT_TRUE(
+      Logged("使用できる描画用ABGR浮動小数点16ビット型カラーフォーマットがありませんでした"));
   EXPECT_TRUE(Logged("使用できる描画用ABGR整数16ビット型カラーフォーマットがありませんでした"));
   EXPECT_EQ(Direct3DActive, 1);  // target rows never fail the start-up
 }
@@ -95,9 +98,11 @@ TEST_F(DeviceFormatsTest, MissingBaseFormatsSendTheStartUpToSoftware) {
     const char* line;
   } cases[] = {
       {{}, true, "使用できる Zバッファフォーマットが見つかりませんでした"},
-      {{kFmtR5G6B5, kFmtX1R5G5B5}, false,
+      {{kFmtR5G6B5, kFmtX1R5G5B5},
+       false,
        "使用できる 16bit カラーフォーマットが見つかりませんでした"},
-      {{kFmtA4R4G4B4, kFmtA8R8G8B8}, false,
+      {{kFmtA4R4G4B4, kFmtA8R8G8B8},
+       false,
        "使用できるアルファ付き 16bit カラーフォーマットが見つかりませんでした"},
   };
   for (const Case& c : cases) {
@@ -165,7 +170,8 @@ TEST_F(DeviceFormatsTest, BackBufferBenchmark) {
   EXPECT_EQ(BackBufferTestSize(100, 300), 64);
   // On the simulated clock both ways take 0 µs: the lock is not faster, so it is not used.
   ASSERT_EQ(InitializeGraphics(), 0);
-  EXPECT_TRUE(Logged("バックバッファロック転送の時間:0nsec  一時的な描画可能バッファを使用した転送の時間:0nsec"));
+  EXPECT_TRUE(Logged(
+      "バックバッファロック転送の時間:0nsec  一時的な描画可能バッファを使用した転送の時間:0nsec"));
   EXPECT_TRUE(Logged("バックバッファロックを使用しません"));
   EXPECT_EQ(DeviceCaps.UseBackBufferLock, 0);
   EXPECT_EQ(SimCountCalls(kCallGetRenderTargetData), 3);

@@ -19,7 +19,8 @@ TEST_F(DeviceStart, WindowModeComesUpOnTheExtendedDeviceWithHardwareVertexProces
   EXPECT_EQ(lines[0], "DirectDraw オブジェクトの取得を行います....  成功");
   EXPECT_EQ(lines[1], "引き続き初期化処理... 初期化に成功しました");
   EXPECT_EQ(lines[2], "IDirect3D9Ex オブジェクトを取得します.... 成功");
-  EXPECT_EQ(lines[3], "IDirect3DDevice9Ex オブジェクトを取得します.... ハードウエア頂点演算を使用します");
+  EXPECT_EQ(lines[3],
+            "IDirect3DDevice9Ex オブジェクトを取得します.... ハードウエア頂点演算を使用します");
   EXPECT_EQ(lines[4], "成功");
   EXPECT_EQ(lines[5], "Driver:simdrv.dll  Description:Simulated adapter");
   EXPECT_TRUE(Logged("画面のフォーマットは D3DFMT_X8R8G8B8 です"));
@@ -46,8 +47,10 @@ TEST_F(DeviceStart, DirectDrawFailuresFreeTheLibraryAndFail) {
   struct Case {
     DevCallId failing;
     const char* line;
-  } cases[] = {{kCallCoCreateDirectDraw7, "DirectDraw オブジェクトの取得を行います....  オブジェクトの取得に失敗しました"},
-               {kCallDirectDrawInitialize, "引き続き初期化処理... DirectDrawオブジェクトの初期化に失敗しました"}};
+  } cases[] = {{kCallCoCreateDirectDraw7,
+                "DirectDraw オブジェクトの取得を行います....  オブジェクトの取得に失敗しました"},
+               {kCallDirectDrawInitialize,
+                "引き続き初期化処理... DirectDrawオブジェクトの初期化に失敗しました"}};
   for (const Case& c : cases) {
     SimDeviceReset();
     Mark();
@@ -64,8 +67,9 @@ TEST_F(DeviceStart, NoDirect3DObjectFallsBackToSoftware) {
   SimFailCall(kCallDirect3DCreate9, -1);
   ASSERT_EQ(InitializeGraphics(), 0);
   EXPECT_EQ(Direct3DActive, 0);
-  EXPECT_TRUE(Logged("IDirect3D9Ex オブジェクトを取得します.... IDirect3D9 オブジェクトを取得します.... "
-                     "IDirect3D9 オブジェクトの取得に失敗しました"))
+  EXPECT_TRUE(
+      Logged("IDirect3D9Ex オブジェクトを取得します.... IDirect3D9 オブジェクトを取得します.... "
+             "IDirect3D9 オブジェクトの取得に失敗しました"))
       << NewLog();
   EXPECT_TRUE(MemImgIsValid(&SoftwareScreens[0]));
   EXPECT_EQ(SoftwareDrawTarget, &SoftwareScreens[0]);
@@ -77,7 +81,8 @@ TEST_F(DeviceStart, MissingCreateEntryIsLogged) {
   SimDevice.HasCreate9 = 0;
   ASSERT_EQ(InitializeGraphics(), 0);
   EXPECT_EQ(Direct3DActive, 0);
-  EXPECT_NE(NewLog().find("Direct3DCreate9 APIのアドレス取得に失敗しました\r\n"), std::string::npos);
+  EXPECT_NE(NewLog().find("Direct3DCreate9 APIのアドレス取得に失敗しました\r\n"),
+            std::string::npos);
 }
 
 TEST_F(DeviceStart, ExtendedDeviceFailingTwiceRetriesOnThePlainInterfaceOnly) {
@@ -95,7 +100,8 @@ TEST_F(DeviceStart, ExtendedDeviceFailingTwiceRetriesOnThePlainInterfaceOnly) {
   EXPECT_EQ(SimDevice.Calls[first].arg[0], kCreateMixedVertexProcessing);
   EXPECT_EQ(SimDevice.Calls[SimFindCall(kCallCreateDeviceEx, first + 1)].arg[0],
             kCreateSoftwareVertexProcessing);
-  EXPECT_TRUE(Logged("IDirect3DDevice9Ex オブジェクトを取得します.... Direct3DDevice9Ex の作成に失敗しました"))
+  EXPECT_TRUE(Logged(
+      "IDirect3DDevice9Ex オブジェクトを取得します.... Direct3DDevice9Ex の作成に失敗しました"))
       << NewLog();
   EXPECT_TRUE(Logged("IDirect3D9 オブジェクトを取得します.... 成功"));
   EXPECT_EQ(SimCountCalls(kCallSetMaximumFrameLatency), 0);
@@ -117,7 +123,8 @@ TEST_F(DeviceStart, HardwareThenSoftwareVertexProcessing) {
   EXPECT_EQ(SimCountCalls(kCallCreateDevice), 2);
   EXPECT_EQ(SimDevice.LastBehaviour, kCreateSoftwareVertexProcessing);
   EXPECT_EQ(DeviceCaps.ShaderCapableDevice, 0);
-  EXPECT_TRUE(Logged("IDirect3DDevice9 オブジェクトを取得します.... ソフトウエア頂点演算を使用します"))
+  EXPECT_TRUE(
+      Logged("IDirect3DDevice9 オブジェクトを取得します.... ソフトウエア頂点演算を使用します"))
       << NewLog();
 }
 
@@ -126,7 +133,8 @@ TEST_F(DeviceStart, BothPlainAttemptsFailingGoesToSoftware) {
   SimFailCall(kCallCreateDevice, -1);
   ASSERT_EQ(InitializeGraphics(), 0);
   EXPECT_EQ(Direct3DActive, 0);
-  EXPECT_TRUE(Logged("IDirect3DDevice9 オブジェクトを取得します.... Direct3DDevice9 の作成に失敗しました"));
+  EXPECT_TRUE(
+      Logged("IDirect3DDevice9 オブジェクトを取得します.... Direct3DDevice9 の作成に失敗しました"));
 }
 
 TEST_F(DeviceStart, AdapterWithoutShaderModel2GoesStraightToSoftwareVertexProcessing) {

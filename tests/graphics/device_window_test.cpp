@@ -14,10 +14,10 @@
 #include "graphics/graphics_settings.h"
 #include "graphics/screen_mode.h"
 #include "graphics/software_screen.h"
-#include "system/lifecycle.h"
-#include "system/platform_apis.h"
-#include "system/window.h"
-#include "tests/core/log_capture.h"
+#include "base/lifecycle.h"
+#include "base/platform_apis.h"
+#include "window/window.h"
+#include "tests/support/log_capture.h"
 
 using namespace LmLib;
 
@@ -54,6 +54,7 @@ class RealDevice : public testing::Test {
                             GetModuleHandleA(nullptr), nullptr);
     ASSERT_NE(window_, nullptr);
     WindowState.MainWindow = window_;
+    InstallWindowHooks();  // graphics reach the window through its hooks
     WindowState.WindowActive = 1;
     Pump();
     mark_ = ReadCapturedLog().size();

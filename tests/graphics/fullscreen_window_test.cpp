@@ -12,10 +12,10 @@
 #include "graphics/device_start.h"
 #include "graphics/graphics_settings.h"
 #include "graphics/screen_mode.h"
-#include "system/lifecycle.h"
-#include "system/platform_apis.h"
-#include "system/window.h"
-#include "tests/core/log_capture.h"
+#include "base/lifecycle.h"
+#include "base/platform_apis.h"
+#include "window/window.h"
+#include "tests/support/log_capture.h"
 
 using namespace LmLib;
 
@@ -43,6 +43,7 @@ TEST(FullScreenDevice, DeviceComesUpInFullScreen) {
                                 0, 0, 640, 480, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
   ASSERT_NE(window, nullptr);
   WindowState.MainWindow = window;
+  InstallWindowHooks();  // graphics reach the window through its hooks
   WindowState.WindowActive = 1;
   WindowModeFlag = 0;
   SetScreenMode(640, 480, 32, 0);

@@ -127,6 +127,46 @@ TEST(MemImg, TransfersConvertAndStayInside) {
   ReleaseBaseImage(&image);
 }
 
+// Blend images (8-bit and 16-bit single values) take the image's red channel as their value,
+// from true-colour and palette images alike.
+TEST(MemImg, BlendImagesTakeTheRedChannel) {
+  BaseImage rgb = {}, indexed = {};
+  ASSERT_EQ(CreateXrgb32Image(3, 2, &rgb), 0);
+  ColorFormat palette8;
+  MakePalette8Format(&palette8);
+  ASSERT_EQ(CreateBaseImage(3, 2, &palette8, &indexed), 0);
+  const uint8_t reds[3] = {0x00, 0x7F, 0xFF};
+  for (int y = 0; y < 2; y++)
+    for (int x = 0; x < 3; x++) {
+      uint32_t v = uint32_t(reds[x]) << 16 | 0x00A0B0u;
+      memcpy(static_cast<uint8_t*>(rgb.pixels) + y * rgb.pitch + x * 4, &v, 4);
+      static_cast<uint8_t*>(indexed.pixels)[y * indexed.pitch + x] = uint8_t(x);
+    }
+  for (int i = 0; i < 3; i++) {
+    indexed.format.paletteEntries[i][0] = 0xB0;
+    indexed.format.paletteEntries[i][1] = 0xA0;
+    indexed.format.paletteEntries[i][2] = reds[i];
+  }
+  for (BaseImage* source : {&rgb, &indexed}) {
+    for (int type : {2, 3}) {
+      MEMIMG view = {};
+      ASSERT_EQ(MemImgCreate(&view, 3, 2, -1, 0, type, 0, 0, nullptr), 0);
+      MemImgFill(&view, nullptr, 0x55);
+      EXPECT_GE(MemImgFromImage(source, nullptr, &view, 0, 0, 3, 2, 0, 0, 0), 0);
+      for (int y = 0; y < 2; y++)
+        for (int x = 0; x < 3; x++) {
+          const uint8_t* at = view.pixels + (size_t)y * view.base->pitch + (size_t)x * (type - 1);
+          uint32_t value = type == 2 ? at[0] : uint32_t(at[0] | at[1] << 8);
+          EXPECT_EQ(value, reds[x]) << "type " << type << " at " << x << "," << y
+                                    << (source == &rgb ? " from RGB" : " from palette");
+        }
+      MemImgRelease(&view);
+    }
+  }
+  ReleaseBaseImage(&rgb);
+  ReleaseBaseImage(&indexed);
+}
+
 TEST(MemImg, ProductTableAndFormats) {
   MemImgBuildTables();
   EXPECT_EQ(MemImgProductTable[255][255], 255);

@@ -22,14 +22,14 @@
 #include "graphics/vertex_batch.h"
 #include "image/convert_pixels.h"
 #include "image/image_load.h"
-#include "system/lifecycle.h"
-#include "system/window.h"
+#include "base/lifecycle.h"
+#include "window/window.h"
 
 using namespace LmLib;
 
 namespace {
 
-const char kPicture[] = LM_FIXTURES "/../../app/816x880.png";
+const char kPicture[] = LM_SOURCE_ROOT "/app/816x880.png";
 
 class PipeDevice : public ::testing::Test {
  protected:
@@ -43,6 +43,7 @@ class PipeDevice : public ::testing::Test {
                             660, 520, nullptr, nullptr, wc.hInstance, nullptr);
     ASSERT_NE(window_, nullptr);
     WindowState.MainWindow = window_;
+    InstallWindowHooks();  // graphics reach the window through its hooks
     WindowState.WindowActive = 1;
     WindowModeFlag = 1;
     UseArchives = 0;

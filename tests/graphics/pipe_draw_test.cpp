@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "graphics/draw_graphic.h"
-#include "graphics/present_link_host.h"
 #include "graphics/render_state_internal.h"
 #include "pipe_fixture.h"
+#include "tests/support/window_answers.h"
 
 using namespace LmLib;
 using namespace lmtest;
@@ -59,15 +59,19 @@ TEST_F(PipeDraw, UnchangedStateMakesOneDrawCallFlushedAtPresent) {
   EXPECT_EQ(VertexBatch.count, 0);
 }
 
-TEST_F(PipeDraw, FullBufferSplitsAt389Quads) {
+TEST_F(PipeDraw, FullBufferSplitsOnlyWhenFull) {
+  // 10,000 sprites of one texture take at most two draw calls.
+  EXPECT_GE(BatchCapacity(0, kVertexOneTexture), 5000 * 6 + 1);
   int g = MakeGraphic(8, 8);
   FlushVertexBatch(0);
   ClearCalls();
-  for (int i = 0; i < 400; i++) DrawGraphic(i % 600, 0, g, FALSE);
+  // The room test keeps the count below the capacity: a full batch holds this many quads.
+  const int full = (BatchCapacity(0, kVertexOneTexture) - 1) / 6;
+  for (int i = 0; i < full + 11; i++) DrawGraphic(i % 600, 0, g, FALSE);
   FlushVertexBatch(0);
   ASSERT_EQ(DrawCalls(), 2);
   int first = SimFindCall(kCallDrawPrimitiveUP);
-  EXPECT_EQ(SimDevice.Calls[first].arg[1], 389u * 2);
+  EXPECT_EQ(SimDevice.Calls[first].arg[1], (uint32_t)full * 2);
   EXPECT_EQ(SimDevice.Calls[SimFindCall(kCallDrawPrimitiveUP, first + 1)].arg[1], 11u * 2);
 }
 

@@ -20,7 +20,9 @@
 #include "graphics/render_state.h"
 #include "graphics/vertex_batch.h"
 #include "image/color_format.h"
-#include "system/lifecycle.h"
+#include "base/lifecycle.h"
+#include "tests/support/image_fixtures.h"
+#include "tests/support/window_answers.h"
 
 namespace lmtest {
 
@@ -46,6 +48,8 @@ inline void FillDeviceFormats() {
 }
 
 inline void StartSimGraphics(int maxTexture = 2048) {
+  InstallWindowAnswers();
+  WindowModeFlag = 1;
   SimDeviceReset();
   SimDevice.AdapterCaps.MaxTextureWidth = SimDevice.AdapterCaps.MaxTextureHeight = maxTexture;
   UseSimulatedDevice();
@@ -113,38 +117,13 @@ inline uint32_t TexturePixel(DevTexture* texture, int x, int y) {
 
 // A 24-bit bottom-up BMP file of w x h pixels from a 0x00RRGGBB callback.
 template <typename F>
-std::vector<unsigned char> MakeBmp(int w, int h, F pixel) {
-  int row = (w * 3 + 3) & ~3;
-  uint32_t size = 54 + row * h;
-  std::vector<unsigned char> b(size, 0);
-  auto put32 = [&](int at, uint32_t v) {
-    for (int i = 0; i < 4; i++) b[at + i] = (unsigned char)(v >> (8 * i));
-  };
-  b[0] = 'B';
-  b[1] = 'M';
-  put32(2, size);
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, (uint32_t)w);
-  put32(22, (uint32_t)h);
-  b[26] = 1;
-  b[28] = 24;
+Bytes MakeBmp(int w, int h, F pixel) {
+  Picture picture;
+  picture.width = w;
+  picture.height = h;
   for (int y = 0; y < h; y++)
-    for (int x = 0; x < w; x++) {
-      uint32_t c = pixel(x, y);
-      unsigned char* p = &b[54 + (h - 1 - y) * row + x * 3];
-      p[0] = (unsigned char)c;
-      p[1] = (unsigned char)(c >> 8);
-      p[2] = (unsigned char)(c >> 16);
-    }
-  return b;
-}
-
-inline void WriteFile(const char* name, const std::vector<unsigned char>& bytes) {
-  FILE* f = std::fopen(name, "wb");
-  ASSERT_NE(f, nullptr);
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
+    for (int x = 0; x < w; x++) picture.argb.push_back(0xFF000000u | pixel(x, y));
+  return BuildBmp(24, false, picture, {}, {});
 }
 
 }  // namespace lmtest

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "../core/log_capture.h"
+#include "tests/support/log_capture.h"
 #include "file/async_loader.h"
 #include "file/main_thread_calls.h"
 #include "file/path.h"
@@ -57,7 +57,7 @@ class PipeGraphic : public SimGraphicsTest {
 
 TEST_F(PipeGraphic, LoadsFileAndMemoryWithTransparency) {
   auto bmp = MakeBmp(12, 6, Pattern);
-  WriteFile("pic.bmp", bmp);
+  ASSERT_TRUE(WriteFile("pic.bmp", bmp));
   int a = LoadGraphic("pic.bmp");
   ASSERT_GE(a, 0);
   ExpectPattern(a, 12, 6);
@@ -70,7 +70,7 @@ TEST_F(PipeGraphic, LoadsFileAndMemoryWithTransparency) {
   ExpectPattern(b, 12, 6);
   EXPECT_NE(a, b);
   // A companion "_a" file gives the alpha from its red channel.
-  WriteFile("pic_a.bmp", MakeBmp(12, 6, [](int x, int) { return (uint32_t)(x * 20) << 16; }));
+  ASSERT_TRUE(WriteFile("pic_a.bmp", MakeBmp(12, 6, [](int x, int) { return (uint32_t)(x * 20) << 16; })));
   int c = LoadGraphic("pic.bmp");
   ASSERT_GE(c, 0);
   EXPECT_EQ(GraphicCheck(c)->textureSet->kind, kTextureAlpha32);
@@ -82,8 +82,8 @@ TEST_F(PipeGraphic, LoadsFileAndMemoryWithTransparency) {
 }
 
 TEST_F(PipeGraphic, BadInputFailsWithItsLineAndLeavesNoHandle) {
-  WriteFile("junk.bin", std::vector<unsigned char>(64, 0x5A));
-  WriteFile("huge.bmp", MakeBmp(4400, 2, [](int, int) { return 0x123456u; }));
+  ASSERT_TRUE(WriteFile("junk.bin", std::vector<unsigned char>(64, 0x5A)));
+  ASSERT_TRUE(WriteFile("huge.bmp", MakeBmp(4400, 2, [](int, int) { return 0x123456u; })));
   struct Case {
     const char* name;
     std::string line;
@@ -109,7 +109,7 @@ TEST_F(PipeGraphic, BadInputFailsWithItsLineAndLeavesNoHandle) {
 }
 
 TEST_F(PipeGraphic, FailingTextureCreationDeletesTheHandle) {
-  WriteFile("pic.bmp", MakeBmp(12, 6, Pattern));
+  ASSERT_TRUE(WriteFile("pic.bmp", MakeBmp(12, 6, Pattern)));
   SimFailCall(kCallCreateTexture, 1);
   EXPECT_EQ(LoadGraphic("pic.bmp"), -1);
   EXPECT_TRUE(Logged("テクスチャの作成に失敗しました"));
@@ -122,8 +122,8 @@ TEST_F(PipeGraphic, FailingTextureCreationDeletesTheHandle) {
 
 TEST_F(PipeGraphic, RebuildRefillsEveryGraphicFromItsSource) {
   auto bmp = MakeBmp(12, 6, Pattern);
-  WriteFile("pic.bmp", bmp);
-  WriteFile("gone.bmp", bmp);
+  ASSERT_TRUE(WriteFile("pic.bmp", bmp));
+  ASSERT_TRUE(WriteFile("gone.bmp", bmp));
   int fromFile = LoadGraphic("pic.bmp");
   int again = LoadGraphic("pic.bmp");
   int gone = LoadGraphic("gone.bmp");
@@ -161,7 +161,7 @@ TEST_F(PipeGraphic, RebuildRefillsEveryGraphicFromItsSource) {
 }
 
 TEST_F(PipeGraphic, LoadsOnTheLoadingThreads) {
-  WriteFile("pic.bmp", MakeBmp(12, 6, Pattern));
+  ASSERT_TRUE(WriteFile("pic.bmp", MakeBmp(12, 6, Pattern)));
   ASSERT_EQ(AsyncLoaderInit(PlatformCurrentThreadId()), 0);
   ASSERT_EQ(AsyncLoaderStart(2), 0);
   AsyncLoadSetting = 1;

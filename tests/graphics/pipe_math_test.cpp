@@ -91,7 +91,7 @@ TEST(PipeMath, ClipRectangleTable) {
     IntRect in, clip, want;
   } cases[] = {
       {{-10, -10, 50, 50}, {0, 0, 40, 30}, {0, 0, 40, 30}},
-      {{5, 5, 2, 2}, {0, 0, 40, 30}, {5, 5, 5, 5}},         // inverted: raised to empty
+      {{5, 5, 2, 2}, {0, 0, 40, 30}, {5, 5, 5, 5}},          // inverted: raised to empty
       {{50, 40, 60, 70}, {0, 0, 40, 30}, {40, 30, 40, 30}},  // wholly outside
       {{10, 10, 20, 20}, {0, 0, 40, 30}, {10, 10, 20, 20}},
   };

@@ -2,10 +2,13 @@
 // drawable graphics as targets, clearing and reading back.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "graphics/draw_graphic.h"
-#include "graphics/present_link_host.h"
 #include "graphics/software_screen.h"
 #include "pipe_fixture.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/window_answers.h"
 
 using namespace LmLib;
 using namespace lmtest;
@@ -59,9 +62,9 @@ TEST_F(PipePresent, FlipPresentsWhatWasDrawnAndSkipsMinimisedWindows) {
   SimDevice.DeviceLost = 1;
   EXPECT_EQ(FlipScreen(), -1);
   SimDevice.DeviceLost = 0;
-  HostPresent.DrawingStopped = 1;
+  DrawingStopped = 1;
   EXPECT_EQ(FlipScreen(), -1);
-  HostPresent.DrawingStopped = 0;
+  DrawingStopped = 0;
 }
 
 TEST_F(PipePresent, DrawableGraphicAsTarget) {
@@ -112,6 +115,139 @@ TEST_F(PipePresent, ClearAndLockChecks) {
   EXPECT_EQ(UnlockTargetPixels(), 0);
 }
 
+// Where the picture goes: source and destination rectangles of the present for window and
+// full-screen modes, scale rates, the 320 x 240 emulation and the full-screen 320 x 240 request.
+TEST_F(PipePresent, PresentationGeometry) {
+  struct Case {
+    const char* what;
+    int windowMode, emulate, requested, width, height, logicalWidth, logicalHeight;
+    double scale;
+    int hasRects;
+    DevRect source, dest;
+  } cases[] = {
+      {"window", 1, 0, 0, 640, 480, 640, 480, 1.0, 1, {0, 0, 640, 480}, {0, 0, 640, 480}},
+      {"window scaled 2x", 1, 0, 0, 640, 480, 640, 480, 2.0, 1, {0, 0, 640, 480}, {0, 0, 1280, 960}},
+      {"window 800x600 at 1.5", 1, 0, 0, 800, 600, 800, 600, 1.5, 1, {0, 0, 800, 600}, {0, 0, 1200, 900}},
+      {"window emulation", 1, 1, 0, 640, 480, 320, 240, 2.0, 1, {0, 0, 320, 240}, {0, 0, 320, 240}},
+      {"full screen", 0, 0, 0, 640, 480, 640, 480, 1.0, 0, {}, {}},
+      {"full screen emulation", 0, 1, 0, 640, 480, 320, 240, 1.0, 1, {0, 0, 320, 240}, {0, 0, 640, 480}},
+      {"full screen 320x240 request", 0, 0, 1, 640, 480, 320, 240, 1.0, 1, {0, 0, 320, 240}, {0, 0, 640, 480}},
+      {"stale emulation flag, 800x600", 0, 1, 0, 800, 600, 800, 600, 1.0, 0, {}, {}},
+  };
+  for (const Case& c : cases) {
+    WindowModeFlag = c.windowMode;
+    GraphicsSettings.Emulate320x240 = c.emulate;
+    GraphicsSettings.Requested320x240 = c.requested;
+    GraphicsSettings.ScreenWidth = c.width;
+    GraphicsSettings.ScreenHeight = c.height;
+    GraphicsSettings.LogicalWidth = c.logicalWidth;
+    GraphicsSettings.LogicalHeight = c.logicalHeight;
+    HostPresent.ScaleX = HostPresent.ScaleY = c.scale;
+    SimDevice.LastPresentHasSource = SimDevice.LastPresentHasDest = -1;
+    ASSERT_EQ(PresentScreen(), 0) << c.what;
+    EXPECT_EQ(SimDevice.LastPresentHasSource, c.hasRects) << c.what;
+    EXPECT_EQ(SimDevice.LastPresentHasDest, c.hasRects) << c.what;
+    if (!c.hasRects) continue;
+    const DevRect& s = SimDevice.LastPresentSource;
+    const DevRect& d = SimDevice.LastPresentDest;
+    EXPECT_EQ((std::vector<int>{s.left, s.top, s.right, s.bottom}),
+              (std::vector<int>{c.source.left, c.source.top, c.source.right, c.source.bottom})) << c.what;
+    EXPECT_EQ((std::vector<int>{d.left, d.top, d.right, d.bottom}),
+              (std::vector<int>{c.dest.left, c.dest.top, c.dest.right, c.dest.bottom})) << c.what;
+  }
+  WindowModeFlag = 1;
+  GraphicsSettings.Emulate320x240 = GraphicsSettings.Requested320x240 = 0;
+  GraphicsSettings.ScreenWidth = GraphicsSettings.LogicalWidth = 640;
+  GraphicsSettings.ScreenHeight = GraphicsSettings.LogicalHeight = 480;
+}
+
+// Full screen keeps the picture in a sub back buffer that each present copies to the back
+// buffer first; reading the screen back reads that buffer.
+TEST_F(PipePresent, SubBackBufferCarriesThePicture) {
+  WindowModeFlag = 0;
+  ClearCalls();
+  RefreshFrontScreen();
+  ASSERT_NE(DeviceState.SubBackBuffer, nullptr);
+  int made = SimFindCall(kCallCreateRenderTarget);
+  int copy = SimFindCall(kCallStretchRect, made);
+  int present = SimFindCall(kCallSwapChainPresent);
+  EXPECT_GE(made, 0);
+  EXPECT_LT(copy, present);  // copied to the back buffer, then presented
+  EXPECT_GE(SimFindCall(kCallStretchRect, copy + 1), 0);
+  ClearCalls();
+  RefreshFrontScreen();  // made once only
+  EXPECT_EQ(SimCountCalls(kCallCreateRenderTarget), 0);
+  EXPECT_EQ(SimCountCalls(kCallStretchRect), 1);
+  WindowModeFlag = 1;
+}
+
+// A read-back still held when the screen is released does not outlive the device: the surface
+// is unlocked and the temporary copy released, and the screen comes back whole.
+TEST_F(PipePresent, ReleaseScreenLetsGoOfAHeldReadBack) {
+  BaseImage image;
+  IntRect all = {0, 0, 640, 480};
+  DeviceCaps.UseBackBufferLock = 0;
+  ASSERT_EQ(LockTargetPixels(&all, &image, -1, 1), 0);
+  ReleaseScreen();
+  EXPECT_EQ(ScreenState.locked, 0);
+  EXPECT_EQ(ScreenState.lockSystemSurface, nullptr);
+  EXPECT_EQ(SimDevice.LiveObjects, 0);
+  RestoreScreen();
+  EXPECT_TRUE(Direct3DActive);
+  ASSERT_EQ(LockTargetPixels(&all, &image, -1, 1), 0);
+  EXPECT_EQ(UnlockTargetPixels(), 0);
+}
+
+// Failures that must show as failures: a refused viewport logs one line (no blank line after
+// it), and an upload into a draw target whose staging texture cannot be locked fails without
+// sending that texture's unknown contents on.
+TEST_F(PipePresent, FailuresReportThemselvesOnce) {
+  StartCapturedLog();
+  SimFailCall(kCallSetViewport, 1);
+  EXPECT_EQ(SetViewportForced(320, 200), -1);
+  EXPECT_EQ(ReadCapturedLog(), "ビューポートのセットに失敗しました ErrorCode 80004005\r\n");
+
+  int target = MakeDrawableGraphic(16, 8, 0);
+  ASSERT_GE(target, 0);
+  BaseImage image;
+  ASSERT_EQ(CreateXrgb32Image(16, 8, &image), 0);
+  ClearCalls();
+  SimFailCall(kCallTextureLockRect, 1);
+  EXPECT_EQ(TransferImage(&image, nullptr, 0, 0, target, 0, 0), -1);
+  EXPECT_EQ(SimCountCalls(kCallUpdateSurface), 0);
+  ClearCalls();
+  EXPECT_EQ(TransferImage(&image, nullptr, 0, 0, target, 0, 0), 0);
+  EXPECT_GE(SimFindCall(kCallUpdateSurface), 0);
+  ReleaseBaseImage(&image);
+  DeleteGraphic(target);
+  StopCapturedLog();
+}
+
+// A graphic made while a deactivated full-screen program has its device released (an
+// asynchronous load finishing then) is a device graphic: the rebuild gives it its textures and
+// it draws through the device.
+TEST_F(PipePresent, GraphicMadeWhileTheScreenIsReleasedAppearsAfterTheRebuild) {
+  ReleaseScreen();
+  ASSERT_FALSE(Direct3DActive);
+  BaseImage image;
+  ASSERT_EQ(CreateXrgb32Image(8, 8, &image), 0);
+  int g = CreateGraphicFromBaseImage(&image, nullptr);
+  ReleaseBaseImage(&image);
+  ASSERT_GE(g, 0);
+  TextureSet* set = GraphicCheck(g)->textureSet;
+  EXPECT_EQ(set->params.v[kTpDevicePath], 1);
+  EXPECT_EQ(set->tiles[0].texture, nullptr);  // nothing to make it on yet
+  RestoreScreen();
+  ASSERT_TRUE(Direct3DActive);
+  set = GraphicCheck(g)->textureSet;
+  EXPECT_NE(set->tiles[0].texture, nullptr);
+  ClearCalls();
+  EXPECT_EQ(DrawGraphic(0, 0, g, 1), 0);
+  ASSERT_EQ(FlipScreen(), 0);
+  EXPECT_GE(SimFindCall(kCallDrawPrimitiveUP), 0);
+  DeleteGraphic(g);
+}
+
 TEST_F(PipePresent, RestoreLostDeviceRebuildsOnlyWhenLost) {
   ClearCalls();
   RestoreLostDevice();
@@ -133,6 +269,7 @@ namespace {
 // software screen to the window.
 TEST(PipeSoftware, GraphicsAndPresentWithoutTheDevice) {
   int32_t blocks = AllocCount();
+  InstallWindowAnswers();
   HostPresent = HostPresentRecord{};
   HostPresent.WindowActive = 1;
   Direct3DActive = 0;
@@ -164,6 +301,16 @@ TEST(PipeSoftware, GraphicsAndPresentWithoutTheDevice) {
   int part = DeriveGraphicHandle(2, 1, 4, 2, g);
   ASSERT_GE(part, 0);
   EXPECT_EQ(GraphicCheck(part)->softView.pixels, r->softView.pixels + 2 * 2 + r->textureSet->softImage.base->pitch);
+  // A drawable graphic reads back from its own software image.
+  int target = MakeDrawableGraphic(16, 8, 0);
+  ASSERT_GE(target, 0);
+  IntRect whole = {0, 0, 16, 8};
+  BaseImage readBack;
+  ASSERT_EQ(LockTargetPixels(&whole, &readBack, target, 1), 0);
+  EXPECT_EQ(readBack.pixels, GraphicCheck(target)->softView.pixels);
+  EXPECT_EQ(readBack.width, 16);
+  EXPECT_EQ(UnlockTargetPixels(), 0);
+  DeleteGraphic(target);
   ASSERT_EQ(FlipScreen(), 0);
   EXPECT_EQ(HostPresent.SoftwarePresents, 1);
   EXPECT_EQ(HostPresent.LastSoftwareRowPixels, 104);  // 16-bit rows padded to a multiple of 8

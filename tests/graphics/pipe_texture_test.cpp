@@ -58,7 +58,9 @@ TEST(PipeTexture, TextureKindFromSettings) {
   struct Case {
     int screenBits, hasAlpha, want;
   } cases[] = {
-      {32, 0, kTextureAlphaTest32}, {32, 1, kTextureAlpha32}, {16, 0, kTextureAlphaTest16},
+      {32, 0, kTextureAlphaTest32},
+      {32, 1, kTextureAlpha32},
+      {16, 0, kTextureAlphaTest16},
       {16, 1, kTextureAlpha32},  // an image with alpha keeps 32 bits on a 16-bit screen
   };
   for (auto& c : cases) {
@@ -173,12 +175,14 @@ TEST_F(PipeTextureSim, UploadKeepsImageAlphaAndTakesAlphaImage) {
   for (int y = 0; y < 8; y++)
     for (int x = 0; x < 8; x++)
       *reinterpret_cast<uint32_t*>(static_cast<unsigned char*>(alpha.pixels) +
-                                   (size_t)y * alpha.pitch + (size_t)x * 4) = (uint32_t)(x * 30) << 16;
+                                   (size_t)y * alpha.pitch + (size_t)x * 4) = (uint32_t)(x * 30)
+                                                                              << 16;
   int h2 = CreateGraphicFromBaseImage(&rgb, &alpha);
   ASSERT_GE(h2, 0);
   TextureTile* t2 = &GraphicCheck(h2)->textureSet->tiles[0];
   EXPECT_EQ(GraphicCheck(h2)->textureSet->kind, kTextureAlpha32);
-  EXPECT_EQ(TexturePixel(t2->texture, 3, 2) >> 24, 90u);  // the black pixel keeps the alpha image's alpha
+  EXPECT_EQ(TexturePixel(t2->texture, 3, 2) >> 24,
+            90u);  // the black pixel keeps the alpha image's alpha
   EXPECT_EQ(TexturePixel(t2->texture, 5, 1), (150u << 24) | (5u << 16) | (1u << 8) | 0x40);
   ReleaseBaseImage(&rgb);
   ReleaseBaseImage(&alpha);
@@ -198,9 +202,9 @@ TEST_F(PipeTextureSmallDevice, ImageLargerThanOneTextureIsCutIntoTiles) {
   TextureSet* set = g->textureSet;
   // 300 -> 256, 32, 16 ; 260 -> 256, 8 : a 3 x 2 grid, rows outer.
   ASSERT_EQ(set->tileCount, 6);
-  const int want[6][6] = {{0, 0, 256, 256, 256, 256},   {256, 0, 32, 256, 32, 256},
-                          {288, 0, 16, 256, 12, 256},   {0, 256, 256, 8, 256, 4},
-                          {256, 256, 32, 8, 32, 4},     {288, 256, 16, 8, 12, 4}};
+  const int want[6][6] = {{0, 0, 256, 256, 256, 256}, {256, 0, 32, 256, 32, 256},
+                          {288, 0, 16, 256, 12, 256}, {0, 256, 256, 8, 256, 4},
+                          {256, 256, 32, 8, 32, 4},   {288, 256, 16, 8, 12, 4}};
   for (int i = 0; i < 6; i++) {
     const TextureTile& t = set->tiles[i];
     EXPECT_EQ(t.x, want[i][0]);

@@ -182,6 +182,31 @@ TEST_F(ScreenMode, ScreenSizeAndEmulation) {
   EXPECT_EQ(h, 480);
 }
 
+// The emulation stands for the mode that needed it: after a change to 800 x 600 the screen is
+// the real 800 x 600, reported as such, and the change reports success.
+TEST_F(ScreenMode, EmulationEndsWithTheModeThatNeededIt) {
+  WindowModeFlag = 0;
+  SetScreenMode(640, 480, 32, 0);
+  StartAsLibrary();
+  GraphicsSettings.Emulate320x240 = 1;  // as a display that refused 320 x 240 leaves it
+  SetScreenSize(640, 480);
+  EXPECT_EQ(SetScreenMode(800, 600, 32, 0), 0);
+  EXPECT_EQ(GraphicsSettings.Emulate320x240, 0);
+  int w, h;
+  GetScreenSizeAndDepth(&w, &h, nullptr);
+  EXPECT_EQ(w, 800);
+  EXPECT_EQ(h, 600);
+  GetLogicalScreenSize(&w, &h);
+  EXPECT_EQ(w, 800);
+  // A full-screen 320 x 240 request runs as 640 x 480 and reports the size it asked for.
+  EXPECT_EQ(SetScreenMode(320, 240, 32, 0), 0);
+  EXPECT_EQ(GraphicsSettings.ScreenWidth, 640);
+  EXPECT_EQ(GraphicsSettings.Requested320x240, 1);
+  GetScreenSizeAndDepth(&w, &h, nullptr);
+  EXPECT_EQ(w, 320);
+  EXPECT_EQ(h, 240);
+}
+
 #if defined(LM_HOST)
 TEST_F(ScreenMode, EmergencyModeFailingEndsTheProcess) {
   WindowModeFlag = 0;

@@ -13,10 +13,9 @@
 #include "graphics/screen_mode.h"
 #include "graphics/software_screen.h"
 #include "graphics/system_link.h"
-#include "tests/core/log_capture.h"
-#if defined(LM_HOST)
-#include "graphics/system_link_host.h"
-#endif
+#include "base/system_facts.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/window_answers.h"
 
 namespace lmtest {
 
@@ -41,8 +40,9 @@ class GraphicsSim : public testing::Test {
     LmLib::WindowModeFlag = 1;
     LmLib::LibraryInitialised = 0;
     LmLib::LibraryStarting = 0;
+    InstallWindowAnswers();
 #if defined(LM_HOST)
-    LmLib::HostSystem.VistaOrLater = 1;
+    LmLib::SystemFacts.systemCode = LmLib::kSystemVista;
 #endif
     mark_ = ReadCapturedLog().size();
   }

@@ -60,7 +60,8 @@ TEST(ImageColorFormat, PackColorTruncatesAndSetsUnusedBits) {
   EXPECT_EQ((v >> 5) & 63, 32u);
   EXPECT_EQ(v & 31, 0u);
   // Arguments are taken modulo 256.
-  EXPECT_EQ(PackColor(ColorFormatForDeviceFormat(kFmtA8R8G8B8), 0x1FF, 0x100, 2, 0x180), 0x80FF0002u);
+  EXPECT_EQ(PackColor(ColorFormatForDeviceFormat(kFmtA8R8G8B8), 0x1FF, 0x100, 2, 0x180),
+            0x80FF0002u);
   // Ten-bit fields get the level in their top bits.
   EXPECT_EQ(PackColor(ColorFormatForDeviceFormat(kFmtA2R10G10B10), 255, 0, 0, 255),
             (0x3FCu << 20) | 0xC0000000u);

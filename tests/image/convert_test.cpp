@@ -53,7 +53,8 @@ uint32_t Reference(const ColorFormat& d, const ColorFormat& s, const ColorFormat
   if (key) {
     uint32_t packed;
     if (s.bytesPerPixel == 1) {
-      const uint8_t* e = s.paletteEntries[PackColor(&s, keyColor >> 16, keyColor >> 8, keyColor, 255)];
+      const uint8_t* e =
+          s.paletteEntries[PackColor(&s, keyColor >> 16, keyColor >> 8, keyColor, 255)];
       packed = e[0] | (e[1] << 8) | (e[2] << 16);
     } else {
       packed = PackColor(&s, keyColor >> 16, keyColor >> 8, keyColor, 255);
@@ -63,7 +64,8 @@ uint32_t Reference(const ColorFormat& d, const ColorFormat& s, const ColorFormat
                  b == Field(packed, s.blueFieldMask, s.blueShift);
     a = match ? 0 : full;
   } else if (fromImage) {
-    uint32_t red = af->bytesPerPixel == 1 ? af->paletteEntries[av][2] : Field(av, af->redFieldMask, af->redShift);
+    uint32_t red = af->bytesPerPixel == 1 ? af->paletteEntries[av][2]
+                                          : Field(av, af->redFieldMask, af->redShift);
     a = Rescale(red, af->bytesPerPixel == 1 ? 8 : af->redBitCount, d.alphaBitCount);
   } else if (!sA) {
     a = full;
@@ -75,8 +77,8 @@ uint32_t Reference(const ColorFormat& d, const ColorFormat& s, const ColorFormat
   g = Rescale(g, s.greenBitCount, d.greenBitCount);
   b = Rescale(b, s.blueBitCount, d.blueBitCount);
   if (f.black) r = g = b = 0;
-  uint32_t out = ((a << d.alphaShift) & d.alphaFieldMask) | (r << d.redShift) | (g << d.greenShift) |
-                 (b << d.blueShift);
+  uint32_t out = ((a << d.alphaShift) & d.alphaFieldMask) | (r << d.redShift) |
+                 (g << d.greenShift) | (b << d.blueShift);
   if (d.bytesPerPixel != 3) out |= d.unusedFieldMask;
   return out;
 }
@@ -116,7 +118,8 @@ TEST(ImageConvert, EveryPairAndFlagMatchesTheRule) {
     std::vector<uint8_t> src(size_t(w) * h * 4 + 8);
     for (auto& b : src) b = uint8_t(rng());
     // Make some pixels equal to the key so the key path is exercised.
-    if (s.bytesPerPixel > 1) Store(&src[s.bytesPerPixel], s.bytesPerPixel, PackColor(&s, 255, 0, 255, 255));
+    if (s.bytesPerPixel > 1)
+      Store(&src[s.bytesPerPixel], s.bytesPerPixel, PackColor(&s, 255, 0, 255, 255));
     std::vector<uint8_t> alpha(size_t(w) * h * 4 + 8);
     for (auto& b : alpha) b = uint8_t(rng());
     for (const ColorFormat& d : dests) {
@@ -126,23 +129,27 @@ TEST(ImageConvert, EveryPairAndFlagMatchesTheRule) {
         std::vector<uint8_t> dst(size_t(w) * h * 4 + 8, 0xCD);
         ImageRect rect = {1, 0, w, h};
         int result = ConvertPixels(dst.data(), w * 4, &d, src.data(), w * 4, &s,
-                                   f.alphaImage ? alpha.data() : nullptr, w * af.bytesPerPixel, &af, 0, 0,
-                                   &rect, f.key, keyColor, f.black, f.fromRed, 0);
+                                   f.alphaImage ? alpha.data() : nullptr, w * af.bytesPerPixel, &af,
+                                   0, 0, &rect, f.key, keyColor, f.black, f.fromRed, 0);
         ASSERT_EQ(result, 0);
         for (int y = 0; y < h; y++)
           for (int x = 1; x < w; x++) {
             uint32_t sv = Load(&src[size_t(y) * w * 4 + x * s.bytesPerPixel], s.bytesPerPixel);
-            uint32_t av = Load(&alpha[size_t(y) * w * af.bytesPerPixel + x * af.bytesPerPixel], af.bytesPerPixel);
+            uint32_t av = Load(&alpha[size_t(y) * w * af.bytesPerPixel + x * af.bytesPerPixel],
+                               af.bytesPerPixel);
             uint32_t expect = Reference(d, s, &af, sv, av, f, keyColor);
-            bool keyOn = f.key && !f.fromRed && d.alphaBitCount > 0 && !f.alphaImage && s.alphaBitCount == 0;
-            bool sameLayout = !keyOn && !f.alphaImage && !f.black && !f.fromRed && s.bytesPerPixel > 1 &&
-                              SameColorLayout(&s, &d);
+            bool keyOn =
+                f.key && !f.fromRed && d.alphaBitCount > 0 && !f.alphaImage && s.alphaBitCount == 0;
+            bool sameLayout = !keyOn && !f.alphaImage && !f.black && !f.fromRed &&
+                              s.bytesPerPixel > 1 && SameColorLayout(&s, &d);
             if (sameLayout) expect = sv;  // rows copied byte for byte
-            uint32_t got = Load(&dst[size_t(y) * w * 4 + (x - 1) * d.bytesPerPixel], d.bytesPerPixel);
+            uint32_t got =
+                Load(&dst[size_t(y) * w * 4 + (x - 1) * d.bytesPerPixel], d.bytesPerPixel);
             if (d.bytesPerPixel < 4) expect &= (1u << (8 * d.bytesPerPixel)) - 1;
-            ASSERT_EQ(got, expect) << "src bits " << int(s.bitsPerPixel) << " masks " << std::hex
-                                   << s.redFieldMask << "/" << s.alphaFieldMask << " dst " << d.redFieldMask
-                                   << "/" << d.alphaFieldMask << " flags " << flags << " at " << x << "," << y;
+            ASSERT_EQ(got, expect)
+                << "src bits " << int(s.bitsPerPixel) << " masks " << std::hex << s.redFieldMask
+                << "/" << s.alphaFieldMask << " dst " << d.redFieldMask << "/" << d.alphaFieldMask
+                << " flags " << flags << " at " << x << "," << y;
             checked++;
           }
         // Nothing written past the rectangle's last pixel in a row.
@@ -157,10 +164,12 @@ TEST(ImageConvert, EmptyRectangleAndChannelFormatsFail) {
   uint8_t buffer[16] = {};
   ImageRect empty = {2, 0, 2, 1};
   const ColorFormat* argb = ColorFormatForDeviceFormat(kFmtA8R8G8B8);
-  EXPECT_EQ(ConvertPixels(buffer, 16, argb, buffer, 16, argb, nullptr, 0, nullptr, 0, 0, &empty, 0, 0, 0, 0, 0), -1);
+  EXPECT_EQ(ConvertPixels(buffer, 16, argb, buffer, 16, argb, nullptr, 0, nullptr, 0, 0, &empty, 0,
+                          0, 0, 0, 0),
+            -1);
   ImageRect one = {0, 0, 1, 1};
-  EXPECT_EQ(ConvertPixels(buffer, 16, ColorFormatForDeviceFormat(kFmtG16R16), buffer, 16, argb, nullptr, 0,
-                          nullptr, 0, 0, &one, 0, 0, 0, 0, 0),
+  EXPECT_EQ(ConvertPixels(buffer, 16, ColorFormatForDeviceFormat(kFmtG16R16), buffer, 16, argb,
+                          nullptr, 0, nullptr, 0, 0, &one, 0, 0, 0, 0, 0),
             -1);
 }
 
@@ -187,7 +196,8 @@ TEST(ImageConvert, ColourKeyOnlyWithoutSourceAlpha) {
   EXPECT_EQ(out[0], 0x00FF00FFu);
   EXPECT_EQ(out[1], 0xFFFF00FEu);
   uint32_t argbSrc[2] = {0x40FF00FF, 0x80000000};
-  ConvertPixels(out, 8, argb, argbSrc, 8, argb, nullptr, 0, nullptr, 0, 0, &rect, 1, 0xFF00FF, 0, 0, 0);
+  ConvertPixels(out, 8, argb, argbSrc, 8, argb, nullptr, 0, nullptr, 0, 0, &rect, 1, 0xFF00FF, 0, 0,
+                0);
   EXPECT_EQ(out[0], 0x40FF00FFu);
   EXPECT_EQ(out[1], 0x80000000u);
 }
@@ -197,9 +207,11 @@ TEST(ImageConvert, AlphaImageRedBecomesAlpha) {
   uint32_t src = 0x00123456, alpha = 0x00800000, out32 = 0;
   uint16_t out16 = 0;
   ImageRect rect = {0, 0, 1, 1};
-  ConvertPixels(&out32, 4, ColorFormatForDeviceFormat(kFmtA8R8G8B8), &src, 4, x, &alpha, 4, x, 0, 0, &rect, 0, 0, 0, 0, 0);
+  ConvertPixels(&out32, 4, ColorFormatForDeviceFormat(kFmtA8R8G8B8), &src, 4, x, &alpha, 4, x, 0, 0,
+                &rect, 0, 0, 0, 0, 0);
   EXPECT_EQ(out32, 0x80123456u);
-  ConvertPixels(&out16, 2, ColorFormatForDeviceFormat(kFmtA4R4G4B4), &src, 4, x, &alpha, 4, x, 0, 0, &rect, 0, 0, 0, 0, 0);
+  ConvertPixels(&out16, 2, ColorFormatForDeviceFormat(kFmtA4R4G4B4), &src, 4, x, &alpha, 4, x, 0, 0,
+                &rect, 0, 0, 0, 0, 0);
   EXPECT_EQ(out16 >> 12, 8);
 }
 
@@ -214,19 +226,23 @@ TEST(ImageConvert, PaletteToPaletteRemapsOrCopies) {
   b.paletteEntries[9][2] = 240;
   uint8_t src[3] = {1, 2, 0}, dst[3] = {};
   ImageRect rect = {0, 0, 3, 1};
-  EXPECT_EQ(ConvertPixels(dst, 3, &b, src, 3, &a, nullptr, 0, nullptr, 0, 0, &rect, 0, 0, 0, 0, 1), 0);
+  EXPECT_EQ(ConvertPixels(dst, 3, &b, src, 3, &a, nullptr, 0, nullptr, 0, 0, &rect, 0, 0, 0, 0, 1),
+            0);
   EXPECT_EQ(dst[0], 9);
   EXPECT_EQ(dst[1], 7);
   EXPECT_EQ(dst[2], 0);
   // Equal palettes: the indexes themselves, and the largest one is returned.
-  EXPECT_EQ(ConvertPixels(dst, 3, &a, src, 3, &a, nullptr, 0, nullptr, 0, 0, &rect, 0, 0, 0, 0, 1), 2);
+  EXPECT_EQ(ConvertPixels(dst, 3, &a, src, 3, &a, nullptr, 0, nullptr, 0, 0, &rect, 0, 0, 0, 0, 1),
+            2);
   EXPECT_EQ(dst[0], 1);
   EXPECT_EQ(dst[1], 2);
   // Without the remap flag the indexes are copied even between different palettes.
-  EXPECT_EQ(ConvertPixels(dst, 3, &b, src, 3, &a, nullptr, 0, nullptr, 0, 0, &rect, 0, 0, 0, 0, 0), 2);
+  EXPECT_EQ(ConvertPixels(dst, 3, &b, src, 3, &a, nullptr, 0, nullptr, 0, 0, &rect, 0, 0, 0, 0, 0),
+            2);
   // True colour into a palette: nearest entry; 5-bit fields are brought to 8 bits first.
   uint16_t red565 = 0xF800;
   ImageRect one = {0, 0, 1, 1};
-  ConvertPixels(dst, 3, &b, &red565, 2, ColorFormatForDeviceFormat(kFmtR5G6B5), nullptr, 0, nullptr, 0, 0, &one, 0, 0, 0, 0, 0);
+  ConvertPixels(dst, 3, &b, &red565, 2, ColorFormatForDeviceFormat(kFmtR5G6B5), nullptr, 0, nullptr,
+                0, 0, &one, 0, 0, 0, 0, 0);
   EXPECT_EQ(dst[0], 9);
 }

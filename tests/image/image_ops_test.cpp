@@ -26,7 +26,9 @@ struct Image {
     memcpy(&v, static_cast<uint8_t*>(b.pixels) + y * b.pitch + x * 4, 4);
     return v;
   }
-  void Set(int x, int y, uint32_t v) { memcpy(static_cast<uint8_t*>(b.pixels) + y * b.pitch + x * 4, &v, 4); }
+  void Set(int x, int y, uint32_t v) {
+    memcpy(static_cast<uint8_t*>(b.pixels) + y * b.pitch + x * 4, &v, 4);
+  }
 };
 
 }  // namespace
@@ -129,8 +131,10 @@ TEST(ImageOps, MirrorFlipAndHalve) {
   uint32_t src[4] = {0x10203040, 0x30405060, 0x01010101, 0xFFFFFFFF}, out[4] = {};
   EXPECT_EQ(HalveImage(argb, out, 8, src, 8, 3, 2), -1);
   EXPECT_EQ(HalveImage(argb, out, 8, src, 8, 2, 2), 0);
-  EXPECT_EQ(out[0], uint32_t(((0x10 + 0x30 + 0x01 + 0xFF) >> 2) << 24 | ((0x20 + 0x40 + 0x01 + 0xFF) >> 2) << 16 |
-                             ((0x30 + 0x50 + 0x01 + 0xFF) >> 2) << 8 | ((0x40 + 0x60 + 0x01 + 0xFF) >> 2)));
+  EXPECT_EQ(
+      out[0],
+      uint32_t(((0x10 + 0x30 + 0x01 + 0xFF) >> 2) << 24 | ((0x20 + 0x40 + 0x01 + 0xFF) >> 2) << 16 |
+               ((0x30 + 0x50 + 0x01 + 0xFF) >> 2) << 8 | ((0x40 + 0x60 + 0x01 + 0xFF) >> 2)));
   EXPECT_EQ(HalveImage(argb, out, 8, src, 8, 2, 1), 0);  // horizontal pair
   EXPECT_EQ(out[0], 0x20304050u);
   EXPECT_EQ(HalveImage(argb, out, 4, src, 8, 1, 2), 0);  // vertical pair
@@ -181,7 +185,8 @@ std::vector<uint32_t> DecodeBlock(int compression, const std::vector<uint8_t>& b
 
 TEST(ImageDxt, Dxt1ModesAndEndpoints) {
   // c0 = pure red (0xF800) > c1 = pure blue (0x001F): four opaque colours.
-  auto four = DecodeBlock(1, {0x00, 0xF8, 0x1F, 0x00, 0xE4, 0xE4, 0xE4, 0xE4});  // indexes 0,1,2,3 per row
+  auto four =
+      DecodeBlock(1, {0x00, 0xF8, 0x1F, 0x00, 0xE4, 0xE4, 0xE4, 0xE4});  // indexes 0,1,2,3 per row
   EXPECT_EQ(four[0], 0xFFFF0000u);
   EXPECT_EQ(four[1], 0xFF0000FFu);
   EXPECT_EQ(four[2], 0xFFAA0055u);  // (2*255 + 0)/3 = 170, (0 + 255)/3 = 85
@@ -220,7 +225,7 @@ TEST(ImageDxt, AlphaBlocks) {
 TEST(ImageDxt, PremultipliedColourIsDividedExceptAtAlphaZero) {
   // DXT4: alpha 0 for pixel 0 (index 6 in six-value mode), 128 elsewhere (a0 = a1 = 128 → index 0).
   std::vector<uint8_t> dxt4 = {128, 128, 6, 0, 0, 0, 0, 0, 0x00, 0x40, 0x00, 0x40, 0, 0, 0, 0};
-  auto p = DecodeBlock(4, dxt4);  // colour 0x4000: red 8/31 → 65
+  auto p = DecodeBlock(4, dxt4);        // colour 0x4000: red 8/31 → 65
   EXPECT_EQ(p[0], uint32_t(65) << 16);  // alpha 0: colour kept, no division
   EXPECT_EQ(p[1], (128u << 24) | (uint32_t(65 * 255 / 128) << 16));
   // DXT2: explicit alpha 1 (17) with colour 255 premultiplied nonsense stays within a byte.

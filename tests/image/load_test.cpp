@@ -75,13 +75,13 @@ TEST(ImageLoad, AlphaFileNames) {
 }
 
 TEST(ImageLoad, FileMemoryMirrorAndAlphaCompanion) {
-  Picture p = fixtures::TestPicture(6, 4, false);
-  Picture a = fixtures::TestPicture(6, 4, false);
+  Picture p = lmtest::TestPicture(6, 4, false);
+  Picture a = lmtest::TestPicture(6, 4, false);
   for (auto& c : a.argb) c = (c & 0xFF0000) * 0x010101 / 0x10000 | 0xFF000000;
   Files.clear();
-  Files["pic.bmp"] = fixtures::BuildBmp(24, false, p, {}, {});
-  Files["pic_a.bmp"] = fixtures::BuildBmp(24, false, a, {}, {});
-  Files["solo.png"] = fixtures::BuildRgbaPng(p);
+  Files["pic.bmp"] = lmtest::BuildBmp(24, false, p, {}, {});
+  Files["pic_a.bmp"] = lmtest::BuildBmp(24, false, a, {}, {});
+  Files["solo.png"] = lmtest::BuildRgbaPng(p);
   LoaderSettings s = Settings();
   BaseImage image, alpha;
   ASSERT_EQ(LoadBaseImage(&s, "pic.bmp", nullptr, 0, 0, 0, 0, &image, nullptr, nullptr), 0);
@@ -122,9 +122,9 @@ TEST(ImageLoad, FileMemoryMirrorAndAlphaCompanion) {
 
 TEST(ImageLoad, DibOutput) {
   Files.clear();
-  Picture p = fixtures::TestPicture(5, 3, true);
-  Files["a.png"] = fixtures::BuildRgbaPng(p);
-  Files["b.bmp"] = fixtures::BuildBmp(24, true, fixtures::TestPicture(4, 2, false), {}, {});
+  Picture p = lmtest::TestPicture(5, 3, true);
+  Files["a.png"] = lmtest::BuildRgbaPng(p);
+  Files["b.bmp"] = lmtest::BuildBmp(24, true, lmtest::TestPicture(4, 2, false), {}, {});
   LoaderSettings s = Settings();
   BaseImage image;
   DibInfo* info = nullptr;

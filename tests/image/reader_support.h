@@ -6,12 +6,12 @@
 
 #include "image/convert_pixels.h"
 #include "image/image_load.h"
-#include "image_fixtures.h"
+#include "tests/support/image_fixtures.h"
 
 namespace readers {
 
-using fixtures::Bytes;
-using fixtures::Picture;
+using lmtest::Bytes;
+using lmtest::Picture;
 
 // Runs one reader (or DecodeImage when reader is null) over the bytes in memory.
 inline int Decode(const Bytes& bytes, LmLib::BaseImage* image,

@@ -10,7 +10,7 @@
 
 using namespace LmLib;
 using namespace readers;
-using fixtures::BuildBmp;
+using lmtest::BuildBmp;
 
 namespace {
 
@@ -39,7 +39,7 @@ Picture IndexedPicture(int w, int h, int colours, std::vector<uint8_t>* indexes,
 TEST(ImageBmp, TrueColourBothOrientations) {
   for (bool topDown : {false, true}) {
     for (int bits : {24, 32}) {
-      Picture p = fixtures::TestPicture(5, 4, bits == 32);
+      Picture p = lmtest::TestPicture(5, 4, bits == 32);
       BaseImage image;
       ASSERT_EQ(Decode(BuildBmp(bits, topDown, p, {}, {}), &image, ReadBmp), 0) << bits << topDown;
       EXPECT_TRUE(SamePixels(&image, p, bits == 32));
@@ -49,13 +49,13 @@ TEST(ImageBmp, TrueColourBothOrientations) {
   }
   // A 2x2 24-bit file keeps its padded rows.
   BaseImage image;
-  ASSERT_EQ(Decode(BuildBmp(24, true, fixtures::TestPicture(2, 2, false), {}, {}), &image, ReadBmp), 0);
+  ASSERT_EQ(Decode(BuildBmp(24, true, lmtest::TestPicture(2, 2, false), {}, {}), &image, ReadBmp), 0);
   EXPECT_EQ(image.pitch, 8);
   ReleaseBaseImage(&image);
 }
 
 TEST(ImageBmp, ThirtyTwoBitWithZeroFourthBytesHasAlphaZero) {
-  Picture p = fixtures::TestPicture(3, 2, false);
+  Picture p = lmtest::TestPicture(3, 2, false);
   for (auto& c : p.argb) c &= 0xFFFFFF;
   BaseImage image;
   ASSERT_EQ(Decode(BuildBmp(32, false, p, {}, {}), &image, ReadBmp), 0);
@@ -99,7 +99,7 @@ TEST(ImageBmp, RunLengthFiles) {
                 0, 2, 2, 0,                    // delta: x += 2 on the next stored row
                 2, 9, 0, 1};                   // 9 9 there, then the end of the bitmap
   BaseImage image;
-  ASSERT_EQ(Decode(fixtures::BuildBmpRle(1, 6, 3, rle8, pal), &image, ReadBmp), 0);
+  ASSERT_EQ(Decode(lmtest::BuildBmpRle(1, 6, 3, rle8, pal), &image, ReadBmp), 0);
   const uint8_t* px = static_cast<const uint8_t*>(image.pixels);
   uint8_t bottom[6] = {5, 5, 5, 1, 2, 3}, middle[6] = {0, 0, 9, 9, 0, 0};
   EXPECT_EQ(memcmp(px + 2 * image.pitch, bottom, 6), 0);
@@ -108,7 +108,7 @@ TEST(ImageBmp, RunLengthFiles) {
   ReleaseBaseImage(&image);
   // RLE4: run of 5 alternating nibbles, literal of 3 nibbles.
   Bytes rle4 = {5, 0x12, 0, 3, 0x34, 0x50, 0, 1};
-  ASSERT_EQ(Decode(fixtures::BuildBmpRle(2, 8, 1, rle4, pal), &image, ReadBmp), 0);
+  ASSERT_EQ(Decode(lmtest::BuildBmpRle(2, 8, 1, rle4, pal), &image, ReadBmp), 0);
   uint8_t row[8] = {1, 2, 1, 2, 1, 3, 4, 5};
   EXPECT_EQ(memcmp(image.pixels, row, 8), 0);
   ReleaseBaseImage(&image);
@@ -126,15 +126,43 @@ TEST(ImageBmp, HostileRunLengthStaysInside) {
   for (const Bytes& data : cases) {
     for (int compression : {1, 2}) {
       BaseImage image;
-      int r = Decode(fixtures::BuildBmpRle(compression, 4, 2, data, pal), &image, ReadBmp);
+      int r = Decode(lmtest::BuildBmpRle(compression, 4, 2, data, pal), &image, ReadBmp);
       EXPECT_EQ(r, 0);
       ReleaseBaseImage(&image);
     }
   }
 }
 
+// Sparse files are valid however large the image is against the data: the end-of-bitmap code
+// alone, or one run and a delta, leave everything else at index 0.
+TEST(ImageBmp, SparseRunLengthFilesLoad) {
+  std::vector<uint32_t> pal = Palette(16);
+  struct Case {
+    Bytes data;
+    int width, height;
+  } cases[] = {
+      {{0, 1}, 300, 300},
+      {{2, 0x77, 0, 2, 250, 255, 0, 2, 0, 255, 1, 0x99, 0, 1}, 300, 600},
+  };
+  for (const Case& c : cases) {
+    for (int compression : {1, 2}) {
+      BaseImage image;
+      ASSERT_EQ(Decode(lmtest::BuildBmpRle(compression, c.width, c.height, c.data, pal), &image,
+                       ReadBmp), 0) << c.width << "x" << c.height << " compression " << compression;
+      EXPECT_EQ(image.width, c.width);
+      EXPECT_EQ(image.height, c.height);
+      const uint8_t* px = static_cast<const uint8_t*>(image.pixels);
+      int set = 0;
+      for (int y = 0; y < c.height; y++)
+        for (int x = 0; x < c.width; x++) set += px[size_t(y) * image.pitch + x] != 0;
+      EXPECT_EQ(set, c.data.size() > 2 ? 3 : 0);
+      ReleaseBaseImage(&image);
+    }
+  }
+}
+
 TEST(ImageBmp, PlatformKindsAndBadFiles) {
-  Picture p = fixtures::TestPicture(4, 3, false);
+  Picture p = lmtest::TestPicture(4, 3, false);
   std::vector<uint8_t> idx(12);
   for (int i = 0; i < 12; i++) idx[i] = uint8_t(i & 1);
   Bytes oneBit = BuildBmp(1, false, p, idx, {0x000000, 0xFFFFFF});
@@ -199,18 +227,18 @@ Bytes RawRows(const Picture& p, int channels) {
 }  // namespace
 
 TEST(ImagePng, ColourTypesAndInterlace) {
-  Picture rgba = fixtures::TestPicture(13, 9, true);
+  Picture rgba = lmtest::TestPicture(13, 9, true);
   for (bool interlace : {false, true}) {
     BaseImage image;
-    ASSERT_EQ(Decode(fixtures::BuildRgbaPng(rgba, interlace), &image, ReadPng), 0);
+    ASSERT_EQ(Decode(lmtest::BuildRgbaPng(rgba, interlace), &image, ReadPng), 0);
     EXPECT_EQ(image.format.alphaFieldMask, 0xFF000000u);
     EXPECT_EQ(image.pitch, 13 * 4);
     EXPECT_TRUE(SamePixels(&image, rgba, true));
     ReleaseBaseImage(&image);
   }
-  Picture rgb = fixtures::TestPicture(5, 4, false);
+  Picture rgb = lmtest::TestPicture(5, 4, false);
   BaseImage image;
-  ASSERT_EQ(Decode(fixtures::BuildPng(5, 4, PNG_COLOR_TYPE_RGB, 8, false, RawRows(rgb, 3)), &image, ReadPng), 0);
+  ASSERT_EQ(Decode(lmtest::BuildPng(5, 4, PNG_COLOR_TYPE_RGB, 8, false, RawRows(rgb, 3)), &image, ReadPng), 0);
   EXPECT_EQ(image.format.bitsPerPixel, 24);
   EXPECT_EQ(image.pitch, 15);
   EXPECT_TRUE(SamePixels(&image, rgb, false));
@@ -221,7 +249,7 @@ TEST(ImagePng, ColourTypesAndInterlace) {
     wide.push_back(b);
     wide.push_back(0x77);
   }
-  ASSERT_EQ(Decode(fixtures::BuildPng(5, 4, PNG_COLOR_TYPE_RGB, 16, true, wide), &image, ReadPng), 0);
+  ASSERT_EQ(Decode(lmtest::BuildPng(5, 4, PNG_COLOR_TYPE_RGB, 16, true, wide), &image, ReadPng), 0);
   EXPECT_TRUE(SamePixels(&image, rgb, false));
   ReleaseBaseImage(&image);
 }
@@ -231,7 +259,7 @@ TEST(ImagePng, PaletteAndTransparency) {
   std::vector<uint8_t> idx;
   Picture p = IndexedPicture(6, 5, 20, &idx, pal);
   BaseImage image;
-  ASSERT_EQ(Decode(fixtures::BuildPng(6, 5, PNG_COLOR_TYPE_PALETTE, 8, false, idx, pal), &image, ReadPng), 0);
+  ASSERT_EQ(Decode(lmtest::BuildPng(6, 5, PNG_COLOR_TYPE_PALETTE, 8, false, idx, pal), &image, ReadPng), 0);
   EXPECT_EQ(image.format.bytesPerPixel, 1);
   EXPECT_EQ(image.format.paletteEntries[25][2], 0);  // beyond the file's palette
   EXPECT_TRUE(SamePixels(&image, p, false));
@@ -242,7 +270,7 @@ TEST(ImagePng, PaletteAndTransparency) {
   trns[4] = 100;
   for (size_t i = 0; i < p.argb.size(); i++)
     p.argb[i] = (p.argb[i] & 0xFFFFFF) | (uint32_t(trns[idx[i]]) << 24);
-  ASSERT_EQ(Decode(fixtures::BuildPng(6, 5, PNG_COLOR_TYPE_PALETTE, 8, false, idx, pal, trns), &image, ReadPng), 0);
+  ASSERT_EQ(Decode(lmtest::BuildPng(6, 5, PNG_COLOR_TYPE_PALETTE, 8, false, idx, pal, trns), &image, ReadPng), 0);
   EXPECT_EQ(image.format.bitsPerPixel, 32);
   EXPECT_TRUE(SamePixels(&image, p, true));
   ReleaseBaseImage(&image);
@@ -251,14 +279,14 @@ TEST(ImagePng, PaletteAndTransparency) {
   for (size_t i = 0; i < idx.size(); i += 2) packed.push_back(uint8_t((idx[i] % 16) << 4 | (idx[i + 1] % 16)));
   for (size_t i = 0; i < idx.size(); i++) p.argb[i] = pal[idx[i] % 16];
   std::vector<uint32_t> pal16(pal.begin(), pal.begin() + 16);
-  ASSERT_EQ(Decode(fixtures::BuildPng(6, 5, PNG_COLOR_TYPE_PALETTE, 4, false, packed, pal16), &image, ReadPng), 0);
+  ASSERT_EQ(Decode(lmtest::BuildPng(6, 5, PNG_COLOR_TYPE_PALETTE, 4, false, packed, pal16), &image, ReadPng), 0);
   EXPECT_EQ(image.pitch, 6);
   EXPECT_TRUE(SamePixels(&image, p, false));
   ReleaseBaseImage(&image);
 }
 
 TEST(ImagePng, GreyKinds) {
-  Picture p = fixtures::TestPicture(6, 3, true);
+  Picture p = lmtest::TestPicture(6, 3, true);
   Bytes grey8, grey16, greyAlpha, grey2;
   for (uint32_t& c : p.argb) {
     uint8_t g = uint8_t(c >> 16);
@@ -270,16 +298,16 @@ TEST(ImagePng, GreyKinds) {
     c = (c & 0xFF000000) | g * 0x010101u;
   }
   BaseImage image;
-  ASSERT_EQ(Decode(fixtures::BuildPng(6, 3, PNG_COLOR_TYPE_GRAY, 8, false, grey8), &image, ReadPng), 0);
+  ASSERT_EQ(Decode(lmtest::BuildPng(6, 3, PNG_COLOR_TYPE_GRAY, 8, false, grey8), &image, ReadPng), 0);
   EXPECT_EQ(image.format.bytesPerPixel, 1);
   EXPECT_TRUE(SamePixels(&image, p, false));
   ReleaseBaseImage(&image);
-  ASSERT_EQ(Decode(fixtures::BuildPng(6, 3, PNG_COLOR_TYPE_GRAY, 16, false, grey16), &image, ReadPng), 0);
+  ASSERT_EQ(Decode(lmtest::BuildPng(6, 3, PNG_COLOR_TYPE_GRAY, 16, false, grey16), &image, ReadPng), 0);
   EXPECT_EQ(image.format.bytesPerPixel, 1);
   EXPECT_TRUE(SamePixels(&image, p, false));
   ReleaseBaseImage(&image);
   // Grey with alpha: 16 bits, the high byte unused, alpha dropped.
-  ASSERT_EQ(Decode(fixtures::BuildPng(6, 3, PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, greyAlpha), &image, ReadPng), 0);
+  ASSERT_EQ(Decode(lmtest::BuildPng(6, 3, PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, greyAlpha), &image, ReadPng), 0);
   EXPECT_EQ(image.format.bitsPerPixel, 16);
   EXPECT_EQ(image.format.unusedFieldMask, 0xFF00u);
   EXPECT_EQ(image.format.alphaBitCount, 0);
@@ -287,7 +315,7 @@ TEST(ImagePng, GreyKinds) {
   ReleaseBaseImage(&image);
   // Two-bit grey is expanded to 8-bit levels.
   grey2 = {0x1B, 0x10, 0x1B, 0x10, 0x1B, 0x10};  // rows of six levels: 0 1 2 3 0 1
-  ASSERT_EQ(Decode(fixtures::BuildPng(6, 3, PNG_COLOR_TYPE_GRAY, 2, false, grey2), &image, ReadPng), 0);
+  ASSERT_EQ(Decode(lmtest::BuildPng(6, 3, PNG_COLOR_TYPE_GRAY, 2, false, grey2), &image, ReadPng), 0);
   int r;
   ReadImagePixel(&image, 3, 1, &r, nullptr, nullptr, nullptr);
   EXPECT_EQ(r, 255);
@@ -297,7 +325,7 @@ TEST(ImagePng, GreyKinds) {
 }
 
 TEST(ImagePng, BrokenFilesFailCleanly) {
-  Bytes good = fixtures::BuildRgbaPng(fixtures::TestPicture(40, 30, true));
+  Bytes good = lmtest::BuildRgbaPng(lmtest::TestPicture(40, 30, true));
   BaseImage image;
   for (size_t cut = 8; cut < good.size(); cut += 11) {
     Bytes part(good.begin(), good.begin() + cut);
@@ -311,8 +339,8 @@ TEST(ImagePng, BrokenFilesFailCleanly) {
 
 TEST(ImageJpeg, MatchesLibjpegDecode) {
   for (int components : {1, 3}) {
-    Picture p = fixtures::TestPicture(19, 11, false);
-    Bytes file = fixtures::BuildJpeg(p, components);
+    Picture p = lmtest::TestPicture(19, 11, false);
+    Bytes file = lmtest::BuildJpeg(p, components);
     // Reference: libjpeg's own RGB (or grey) decode of the same bytes.
     jpeg_decompress_struct d;
     jpeg_error_mgr err;
@@ -346,7 +374,7 @@ TEST(ImageJpeg, MatchesLibjpegDecode) {
 }
 
 TEST(ImageJpeg, TruncatedAndBrokenFiles) {
-  Bytes good = fixtures::BuildJpeg(fixtures::TestPicture(32, 32, false), 3);
+  Bytes good = lmtest::BuildJpeg(lmtest::TestPicture(32, 32, false), 3);
   BaseImage image;
   // Cut after the headers: decoded with the missing part filled in (a warning, not an error).
   Bytes tail(good.begin(), good.begin() + good.size() * 3 / 4);
@@ -363,41 +391,41 @@ TEST(ImageJpeg, TruncatedAndBrokenFiles) {
 }
 
 TEST(ImageBgra, EightAndSixteenBits) {
-  Picture p = fixtures::TestPicture(4, 3, true);
+  Picture p = lmtest::TestPicture(4, 3, true);
   for (bool wide : {false, true}) {
     BaseImage image;
-    ASSERT_EQ(Decode(fixtures::BuildBgra(p, wide), &image, ReadBgra), 0);
+    ASSERT_EQ(Decode(lmtest::BuildBgra(p, wide), &image, ReadBgra), 0);
     EXPECT_EQ(image.pitch, 16);
     EXPECT_TRUE(SamePixels(&image, p, true));
     ReleaseBaseImage(&image);
   }
-  Bytes bad = fixtures::BuildBgra(p, false);
+  Bytes bad = lmtest::BuildBgra(p, false);
   bad[4] = 0x09;
   BaseImage image;
   EXPECT_EQ(Decode(bad, &image, ReadBgra), -1);
-  Bytes short8 = fixtures::BuildBgra(p, false);
+  Bytes short8 = lmtest::BuildBgra(p, false);
   short8.pop_back();
   EXPECT_EQ(Decode(short8, &image, ReadBgra), -1);
-  Bytes liar = fixtures::BuildBgra(p, false);
+  Bytes liar = lmtest::BuildBgra(p, false);
   liar[10] = 0x7F;  // width in the millions
   EXPECT_EQ(Decode(liar, &image, ReadBgra), -1);
 }
 
 TEST(ImageDecode, ReaderOrder) {
   // A PNG is claimed by the PNG reader although BMP and JPEG come first.
-  Picture p = fixtures::TestPicture(3, 3, true);
+  Picture p = lmtest::TestPicture(3, 3, true);
   BaseImage image;
-  ASSERT_EQ(Decode(fixtures::BuildRgbaPng(p), &image), 0);
+  ASSERT_EQ(Decode(lmtest::BuildRgbaPng(p), &image), 0);
   EXPECT_TRUE(SamePixels(&image, p, true));
   ReleaseBaseImage(&image);
   // A TGA whose first bytes read "BM" is declined by the BMP reader and taken by the TGA reader.
-  Bytes tga = fixtures::BuildTga(2, 24, 0x20, p, 'B');
+  Bytes tga = lmtest::BuildTga(2, 24, 0x20, p, 'B');
   tga[1] = 'M';
   ASSERT_EQ(Decode(tga, &image), 0);
   EXPECT_TRUE(SamePixels(&image, p, false));
   ReleaseBaseImage(&image);
   // A BGRA file is also a file of no other kind; every reader starts from offset 0.
-  ASSERT_EQ(Decode(fixtures::BuildBgra(p, false), &image), 0);
+  ASSERT_EQ(Decode(lmtest::BuildBgra(p, false), &image), 0);
   EXPECT_TRUE(SamePixels(&image, p, true));
   ReleaseBaseImage(&image);
   EXPECT_EQ(Decode(Bytes{}, &image), -1);
@@ -406,7 +434,7 @@ TEST(ImageDecode, ReaderOrder) {
 
 TEST(ImageJpeg, CmykBecomesBlueGreenRed) {
   // A flat CMYK file (as Adobe stores it: inverted ink) decodes to ink × black / 255 per colour.
-  Bytes file = fixtures::EncodeJpegRows(16, 8, 4, JCS_CMYK, 100, [](int, uint8_t* row) {
+  Bytes file = lmtest::EncodeJpegRows(16, 8, 4, JCS_CMYK, 100, [](int, uint8_t* row) {
     for (int x = 0; x < 16; x++) {
       row[x * 4] = 200;      // "cyan" → red
       row[x * 4 + 1] = 100;  // green

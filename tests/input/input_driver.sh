@@ -25,7 +25,9 @@ perform() {
   wid=$(window_id)
   IFS=';' read -ra steps <<< "$1"
   for step in "${steps[@]}"; do
-    set -- $step
+    local words
+    read -ra words <<< "$step"
+    set -- "${words[@]}"
     case "${1:-}" in
       focus) [ -n "$wid" ] && xdotool windowfocus --sync "$wid" ;;
       down) xdotool keydown "$2" ;;

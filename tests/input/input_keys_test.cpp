@@ -8,7 +8,7 @@
 
 #include "input/input.h"
 #include "input/input_state.h"
-#include "system/window.h"
+#include "window/window.h"
 #include "tests/input/input_test_support.h"
 
 using namespace LmLib;
@@ -66,6 +66,18 @@ TEST_P(InputKeys, KeyHeldAtTheStartMustBeReleasedAndPressedAgain) {
   int elapsed = 0;
   EXPECT_EQ(InputTest::WaitForKeyWithin(5000, &elapsed), 0x2E);
   EXPECT_GE(elapsed, 550);
+}
+
+// Down and up both arrive while the program is busy: the press is seen once, then no more.
+TEST_P(InputKeys, TapReleasedBeforeTheNextLookCountsOnce) {
+  ASSERT_TRUE(InputTest::Drive("down z; up z; sleep 0.2"));
+  EXPECT_EQ(IsKeyDown(0x2C), 1);
+  InputTest::PumpFor(150);
+  EXPECT_EQ(IsKeyDown(0x2C), 0);
+  ASSERT_TRUE(InputTest::Drive("down x; up x; sleep 0.2"));
+  EXPECT_EQ(CheckAnyKey(InputKindKeyboard), 0x2D);
+  InputTest::PumpFor(150);
+  EXPECT_EQ(CheckAnyKey(InputKindKeyboard), 0);
 }
 
 TEST_P(InputKeys, IsKeyDownFollowsTheKey) {

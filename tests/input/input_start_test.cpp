@@ -9,7 +9,7 @@
 
 #include "input/input.h"
 #include "input/input_state.h"
-#include "system/window.h"
+#include "window/window.h"
 #include "tests/input/input_test_support.h"
 
 using namespace LmLib;

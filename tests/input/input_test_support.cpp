@@ -8,8 +8,9 @@
 #include "core/log.h"
 #include "input/input.h"
 #include "input/input_state.h"
-#include "system/platform_apis.h"
-#include "system/window.h"
+#include "base/platform_apis.h"
+#include "tests/support/log_capture.h"
+#include "window/window.h"
 
 namespace InputTest {
 namespace {
@@ -26,6 +27,9 @@ LRESULT CALLBACK TestWindowProcedure(HWND window, UINT message, WPARAM wParam, L
     } else if (message == 1135) {
       LmLib::SetF10Flag(wParam == 1 ? 1 : 0);
       return 0;
+    } else if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN) {
+      // As the library's own window procedure does.
+      LmLib::NoteKeyPressed(static_cast<int>(wParam));
     }
   }
   return DefWindowProcA(window, message, wParam, lParam);
@@ -79,25 +83,7 @@ void ResetInput() {
 
 void RestartLog() { LmLib::LogStart(); }
 
-std::vector<std::string> LogLines() {
-  std::ifstream file("Log.txt", std::ios::binary);
-  std::stringstream content;
-  content << file.rdbuf();
-  std::vector<std::string> lines;
-  std::string text = content.str();
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    size_t colon = line.find(':');
-    bool timed = colon != std::string::npos && colon > 0 &&
-                 line.find_first_not_of("0123456789-") == colon;
-    lines.push_back(timed ? line.substr(colon + 1) : line);
-    start = end + 2;
-  }
-  return lines;
-}
+std::vector<std::string> LogLines() { return lmtest::CapturedLinesWithoutTime(); }
 
 std::vector<std::string> LogLinesFrom(const std::string& first) {
   std::vector<std::string> lines = LogLines();

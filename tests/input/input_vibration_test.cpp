@@ -5,7 +5,7 @@
 
 #include "input/input.h"
 #include "input/input_state.h"
-#include "system/window.h"
+#include "window/window.h"
 
 using namespace LmLib;
 

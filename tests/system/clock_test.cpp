@@ -4,11 +4,11 @@
 
 #include <cstring>
 
-#include "system/clock.h"
-#include "system/lifecycle.h"
-#include "system/platform_apis.h"
+#include "base/clock.h"
+#include "base/lifecycle.h"
+#include "base/platform_apis.h"
 #include "system/report.h"
-#include "system/system_facts.h"
+#include "base/system_facts.h"
 
 using namespace LmLib;
 
@@ -56,6 +56,24 @@ TEST(ClockMicroseconds, FollowsSleepsOnEverySource) {
   ReleasePlatformApis();
   PerformanceCounterAvailable = 0;
   EXPECT_EQ(ClockMicroseconds(0), -1);
+}
+
+// Start-up turns the counter on before the precision test measures its frequency (first start:
+// no frequency recorded yet); the clock runs all the same.
+TEST(ClockMicroseconds, RunsBeforeThePrecisionTestOnTheFirstStart) {
+  LoadPlatformApis();
+  LARGE_INTEGER frequency;
+  ASSERT_TRUE(QueryPerformanceFrequency(&frequency));
+  SystemFacts.counterFrequency = 0;
+  PerformanceCounterAvailable = 1;
+  const int64_t before = ClockMicroseconds(0);
+  Sleep(100);
+  const int64_t after = ClockMicroseconds(0);
+  EXPECT_GT(before, 0);
+  EXPECT_GE(after - before, 80000);
+  EXPECT_LE(after - before, 400000);
+  PerformanceCounterAvailable = 0;
+  ReleasePlatformApis();
 }
 
 TEST(SystemReport, FindsProcessorsAndNamesTheSystem) {

@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "system/library_lock.h"
-#include "system/lifecycle.h"
-#include "system/window.h"
+#include "base/library_lock.h"
+#include "base/lifecycle.h"
+#include "window/window.h"
 
 namespace {
 
@@ -68,6 +68,30 @@ TEST(LibraryLock, WorksAgainAfterTearDown) {
   EXPECT_EQ(LmLib::LibraryLock.ready, 1);
   EXPECT_NE(LmLib::LibraryLock.queue[4095].event, nullptr);
   LmLib::UnlockLibrary();
+}
+
+// EndLibrary's tear-down while another thread waits in PumpMessages (or was just handed the
+// lock) leaves the guard and the events to that thread instead of deleting them under it.
+TEST(LibraryLock, TearDownLeavesTheLockToAWaitingThread) {
+  ASSERT_EQ(LmLib::InitLibrary(), 0);
+  LmLib::LockLibrary();
+  std::atomic<int> pumped{0};
+  std::thread pumper([&] {
+    LmLib::PumpMessages();
+    pumped = 1;
+  });
+  WaitForQueueLength(1);
+  EXPECT_EQ(LmLib::EndLibrary(), 0);  // inside the outer hold: the pumper is still waiting
+  EXPECT_EQ(LmLib::LibraryLock.ready, 1);
+  LmLib::UnlockLibrary();  // hands the lock to the pumper
+  pumper.join();
+  EXPECT_EQ(pumped, 1);
+  EXPECT_EQ(LmLib::LibraryLock.waiting, 0);
+  // Nobody waits any more: the lock works and a tear-down now goes through.
+  LmLib::LockLibrary();
+  LmLib::UnlockLibrary();
+  LmLib::TearDownLibraryLock();
+  EXPECT_EQ(LmLib::LibraryLock.ready, 0);
 }
 
 TEST(LibraryLock, PumpMessagesWaitsWhileAnotherThreadStartsTheLibrary) {

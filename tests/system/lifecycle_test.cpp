@@ -8,17 +8,13 @@
 #include <sstream>
 #include <string>
 
-#include "system/lifecycle.h"
-#include "system/window.h"
+#include "base/lifecycle.h"
+#include "tests/support/log_capture.h"
+#include "window/window.h"
 
 namespace {
 
-std::string ReadLog() {
-  std::ifstream in("Log.txt", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string ReadLog() { return lmtest::ReadCapturedLog(); }
 
 // Each text must appear in the log after the one before it.
 void ExpectInOrder(const std::string& log, std::initializer_list<const char*> texts) {
@@ -62,9 +58,14 @@ TEST_F(Lifecycle, SecondInstanceIsRefusedAfterAFullShutDown) {
                              cls.hInstance, nullptr);
   ASSERT_NE(other, nullptr);
 
+  // The failed start-up gives the system its screen saver back.
+  ASSERT_TRUE(SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, TRUE, nullptr, 0));
   EXPECT_EQ(LmLib::InitLibrary(), -1);
   EXPECT_EQ(LmLib::LibraryInitialised, 0);
   EXPECT_EQ(LmLib::LibraryStarting, 0);
+  BOOL screenSaver = FALSE;
+  SystemParametersInfoA(SPI_GETSCREENSAVEACTIVE, 0, &screenSaver, 0);
+  EXPECT_TRUE(screenSaver);
   std::string log = ReadLog();
   ExpectInOrder(log, {"ソフトの二重起動検査... 二重起動されています、ソフトを終了します",
                       "ＣＯＭを終了... 完了", "Total size:0(0.000kb)  Alloc num:0"});

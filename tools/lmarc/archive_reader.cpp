@@ -30,8 +30,9 @@ std::string NameOf(const LmLib::ArchiveNameView& view) {
   return name;
 }
 
-std::string WalkFolder(LmLib::ArchiveContext* context, uint32_t dirOffset, const std::string& prefix,
-                       std::set<uint32_t>* visited, std::vector<ArchiveItem>* items, int depth) {
+std::string WalkFolder(LmLib::ArchiveContext* context, uint32_t dirOffset,
+                       const std::string& prefix, std::set<uint32_t>* visited,
+                       std::vector<ArchiveItem>* items, int depth) {
   if (depth > 256) return "damaged archive: folders nested too deeply";
   if (!visited->insert(dirOffset).second) return "damaged archive: a folder contains itself";
   const unsigned char* dir = LmLib::ArchiveDirRecord(context, dirOffset);
@@ -54,7 +55,8 @@ std::string WalkFolder(LmLib::ArchiveContext* context, uint32_t dirOffset, const
     item.folder = (item.fields.attributes & LmLib::kArchiveFolderBit) != 0;
     items->push_back(item);
     if (item.folder) {
-      std::string error = WalkFolder(context, item.fields.dataPos, item.path, visited, items, depth + 1);
+      std::string error =
+          WalkFolder(context, item.fields.dataPos, item.path, visited, items, depth + 1);
       if (!error.empty()) return error;
     }
   }
@@ -164,7 +166,8 @@ static std::string ExtractFile(LmLib::ArchiveContext* context, const ArchiveItem
   std::string error;
   uint64_t written = 0;
   for (;;) {
-    const uint32_t got = LmLib::ArchivedRead(&stream, buffer.data(), static_cast<uint32_t>(buffer.size()));
+    const uint32_t got =
+        LmLib::ArchivedRead(&stream, buffer.data(), static_cast<uint32_t>(buffer.size()));
     if (got == 0) break;
     if (LmLib::PlatformFileWrite(file, buffer.data(), got) != got) {
       error = "cannot write " + target;
@@ -172,7 +175,8 @@ static std::string ExtractFile(LmLib::ArchiveContext* context, const ArchiveItem
     }
     written += got;
   }
-  if (error.empty() && written != item.fields.size) error = "damaged entry (short data): " + item.path;
+  if (error.empty() && written != item.fields.size)
+    error = "damaged entry (short data): " + item.path;
   LmLib::PlatformFileClose(file);
   LmLib::ArchivedClose(&stream);
   return error;

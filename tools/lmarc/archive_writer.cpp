@@ -19,7 +19,7 @@ using LmLib::kArchiveKeySize;
 struct Node {
   std::string name;
   bool folder = false;
-  std::string diskPath;                  // files from the disk
+  std::string diskPath;                          // files from the disk
   const std::vector<uint8_t>* memory = nullptr;  // files built in memory
   uint64_t size = 0;
   uint64_t created = 0;
@@ -52,7 +52,8 @@ class FileSink : public Sink {
   explicit FileSink(LmLib::PlatformFile file) : file_(file) {}
   bool Write(uint64_t position, const uint8_t* data, size_t size) override {
     if (LmLib::PlatformFileSeek(file_, static_cast<int64_t>(position), 0) < 0) return false;
-    return LmLib::PlatformFileWrite(file_, data, static_cast<uint32_t>(size)) == static_cast<int64_t>(size);
+    return LmLib::PlatformFileWrite(file_, data, static_cast<uint32_t>(size)) ==
+           static_cast<int64_t>(size);
   }
 
  private:
@@ -99,7 +100,8 @@ class Writer {
   bool Emit(const uint8_t* data, size_t size) {
     if (size == 0) return true;
     std::vector<uint8_t> keyed(data, data + size);
-    LmLib::ArchiveApplyKey(static_cast<uint32_t>(size), keyed.data(), static_cast<uint32_t>(position_), key_);
+    LmLib::ArchiveApplyKey(static_cast<uint32_t>(size), keyed.data(),
+                           static_cast<uint32_t>(position_), key_);
     if (!sink_->Write(position_, keyed.data(), size)) return false;
     position_ += size;
     return true;
@@ -136,7 +138,8 @@ class Writer {
       return "file too large for an archive (2 GiB at most): " + node.diskPath;
     }
     data->resize(static_cast<size_t>(size));
-    const int64_t got = size ? LmLib::PlatformFileRead(file, data->data(), static_cast<uint32_t>(size)) : 0;
+    const int64_t got =
+        size ? LmLib::PlatformFileRead(file, data->data(), static_cast<uint32_t>(size)) : 0;
     LmLib::PlatformFileClose(file);
     if (got != size) return "cannot read " + node.diskPath;
     return "";
@@ -185,7 +188,8 @@ class Writer {
       Put32(record, 4, folder.parentOffset);
       Put32(record, 8, static_cast<uint32_t>(folder.node->children.size()));
       Put32(record, 12, static_cast<uint32_t>(first));
-      if (dirs_.size() < folder.dirOffset + record.size()) dirs_.resize(folder.dirOffset + record.size());
+      if (dirs_.size() < folder.dirOffset + record.size())
+        dirs_.resize(folder.dirOffset + record.size());
       memcpy(&dirs_[folder.dirOffset], record.data(), record.size());
       files_.resize(first + folder.node->children.size() * entrySize_, 0);
       for (size_t i = 0; i < folder.node->children.size(); ++i) {
@@ -254,7 +258,9 @@ class Writer {
 
 void SortTree(Node* node) {
   std::sort(node->children.begin(), node->children.end(),
-            [](const std::unique_ptr<Node>& a, const std::unique_ptr<Node>& b) { return a->name < b->name; });
+            [](const std::unique_ptr<Node>& a, const std::unique_ptr<Node>& b) {
+              return a->name < b->name;
+            });
   for (auto& child : node->children) SortTree(child.get());
 }
 
@@ -307,7 +313,8 @@ Node* FolderFor(Node* root, const std::string& path, bool includeLast, std::stri
   size_t start = 0;
   for (;;) {
     const size_t cut = FindSeparator(path, start, charSet);
-    const std::string part = path.substr(start, cut == std::string::npos ? std::string::npos : cut - start);
+    const std::string part =
+        path.substr(start, cut == std::string::npos ? std::string::npos : cut - start);
     if (cut == std::string::npos && !includeLast) {
       *leaf = part;
       return node;

@@ -34,7 +34,10 @@ struct Match {
 class Finder {
  public:
   Finder(const uint8_t* data, size_t size, int maxChain)
-      : data_(data), size_(size), maxChain_(maxChain), head_(1u << kHashBits, -1),
+      : data_(data),
+        size_(size),
+        maxChain_(maxChain),
+        head_(1u << kHashBits, -1),
         prev_(size, -1) {}
 
   // Adds every position below limit to the chains.
@@ -62,8 +65,9 @@ class Finder {
         size_t length = 0;
         while (length < maxLength && data_[from + length] == data_[pos + length]) ++length;
         if (length >= kMinLength) {
-          const int64_t savings = static_cast<int64_t>(length) -
-                                  TokenCost(static_cast<uint32_t>(length), static_cast<uint32_t>(distance));
+          const int64_t savings =
+              static_cast<int64_t>(length) -
+              TokenCost(static_cast<uint32_t>(length), static_cast<uint32_t>(distance));
           if (savings > best_savings) {
             best_savings = savings;
             best.length = static_cast<uint32_t>(length);

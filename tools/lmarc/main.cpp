@@ -7,6 +7,7 @@
 
 #include "tools/lmarc/archive_reader.h"
 #include "tools/lmarc/archive_writer.h"
+#include "tools/lmarc/lz_encode.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ int Usage() {
           "  lmarc pack FOLDER ARCHIVE [--key TEXT] [--codepage N] [--store]\n"
           "  lmarc list ARCHIVE [--key TEXT]\n"
           "  lmarc extract ARCHIVE FOLDER [--key TEXT]\n"
+          "  lmarc lz FILE OUTPUT   (one LZ block of the whole file, as embedded images use)\n"
           "Names are stored with their code page (932 by default). Without --key the default\n"
           "key is used. extract never overwrites an existing file.\n");
   return 2;
@@ -102,6 +104,26 @@ int Pack(const Arguments& args) {
   return 0;
 }
 
+// The whole file as one LZ block: images embedded in programs are compressed this way.
+int CompressFile(const std::string& input, const std::string& output) {
+  FILE* in = fopen(input.c_str(), "rb");
+  if (!in) return Fail("cannot read " + input);
+  std::vector<uint8_t> data;
+  uint8_t chunk[65536];
+  size_t got;
+  while ((got = fread(chunk, 1, sizeof(chunk), in)) > 0) data.insert(data.end(), chunk, chunk + got);
+  const bool readError = ferror(in) != 0;
+  fclose(in);
+  if (readError) return Fail("cannot read " + input);
+  if (data.empty() || data.size() > 0x7FFFFFFF) return Fail("cannot compress an empty or huge file");
+  const std::vector<uint8_t> block = lmarc::LzEncode(data.data(), data.size());
+  FILE* out = fopen(output.c_str(), "wb");
+  if (!out) return Fail("cannot write " + output);
+  bool ok = fwrite(block.data(), 1, block.size(), out) == block.size();
+  ok = fclose(out) == 0 && ok;
+  return ok ? 0 : Fail("cannot write " + output);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,5 +148,7 @@ int main(int argc, char** argv) {
     if (!args.quiet) printf("%llu files extracted\n", static_cast<unsigned long long>(files));
     return 0;
   }
+  if (command == "lz" && args.positional.size() == 3)
+    return CompressFile(args.positional[1], args.positional[2]);
   return Usage();
 }

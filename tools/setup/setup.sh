@@ -6,6 +6,7 @@
 #   tools/setup/setup.sh            everything
 #   tools/setup/setup.sh packages   one stage (packages | deps | wine)
 set -euo pipefail
+trap 'echo "setup.sh: failed: $BASH_COMMAND (line $LINENO)" >&2' ERR
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 BUILD=${LMLIB_BUILD:-$ROOT/build}
@@ -23,18 +24,24 @@ PACKAGES=(
   # host build's codecs and tests
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libogg-dev libvorbis-dev libtheora-dev googletest
   # running the Windows build
-  wine wine32 wine64 xvfb xauth x11-utils xdotool imagemagick
+  wine wine32:i386 wine64 xvfb xauth x11-utils xdotool imagemagick
   fonts-ipafont-gothic fonts-ipafont-mincho pulseaudio pulseaudio-utils
-  # test helpers
-  python3 libc-bin
+  # Direct3D 9 under Wine runs on Mesa: one driver set per Wine architecture
+  libgl1 libglx-mesa0 libgl1-mesa-dri libgl1:i386 libglx-mesa0:i386 libgl1-mesa-dri:i386
+  # DirectSound (through PulseAudio) and the DirectShow filters (through GStreamer), both sides
+  libpulse0 libpulse0:i386
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  gstreamer1.0-plugins-base:i386 gstreamer1.0-plugins-good:i386
+  # sound and movie test files, made by Debian's own tools
+  sox vorbis-tools lame mpg123
+  # test helpers and checks
+  python3 libc-bin shellcheck clang-format
 )
 
 missing_packages() {
   local p
   for p in "${PACKAGES[@]}"; do
-    local arch=""
-    [ "$p" = wine32 ] && arch=":i386"
-    dpkg-query -W -f='${Status}\n' "$p$arch" 2>/dev/null | grep -q '^install ok installed$' || echo "$p"
+    dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || echo "$p"
   done
 }
 
@@ -74,7 +81,7 @@ stage_packages() {
   apt_update
   say "packages: installing $missing"
   DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends \
-    "${PACKAGES[@]/wine32/wine32:i386}" > "$BUILD/apt.log" 2>&1 || {
+    "${PACKAGES[@]}" > "$BUILD/apt.log" 2>&1 || {
       tail -n 40 "$BUILD/apt.log"; exit 1; }
 }
 
@@ -88,7 +95,7 @@ fetch_source() {
     (cd "$dir" && apt-get source -qq --download-only "$name/bookworm" >/dev/null)
   fi
   local dsc
-  dsc=$(ls "$dir"/"$name"_*.dsc | head -n 1)
+  dsc=$(find "$dir" -maxdepth 1 -name "${name}_*.dsc" | sort | head -n 1)
   local out=$dir/$name-$arch  # autotools build in the source tree: one copy per architecture
   if [ ! -d "$out" ]; then
     (cd "$dir" && dpkg-source --no-check -x "$dsc" "$out" >/dev/null)
@@ -105,7 +112,7 @@ deps_failed() {
 autotools_build() {
   # $1 = source dir, remaining = extra configure flags
   local src=$1; shift
-  (cd "$src" && ./configure --host=$HOST --prefix="$PREFIX" --enable-static --disable-shared \
+  (cd "$src" && ./configure --host="$HOST" --prefix="$PREFIX" --enable-static --disable-shared \
       CPPFLAGS="-I$PREFIX/include" LDFLAGS="-L$PREFIX/lib" "$@" \
     && make -j"$(nproc)" && make install) >> "$DEPS/build-$arch.log" 2>&1 || deps_failed
 }
@@ -145,7 +152,7 @@ build_deps() {
   autotools_build "$src" --with-ogg="$PREFIX"
   say "deps: libtheora ($arch)"
   src=$(fetch_source libtheora)
-  (cd "$src" && ./configure --host=$HOST --prefix="$PREFIX" --enable-static --disable-shared \
+  (cd "$src" && ./configure --host="$HOST" --prefix="$PREFIX" --enable-static --disable-shared \
       --with-ogg="$PREFIX" --with-vorbis="$PREFIX" --disable-examples --disable-oggtest \
       --disable-vorbistest --disable-sdltest --disable-encode \
     && make -C lib -j"$(nproc)" && make -C lib install \
@@ -153,20 +160,35 @@ build_deps() {
   touch "$PREFIX/.complete"
 }
 
+# The X11 driver's settings for a display without a window manager:
+#  - Managed=N: destroying a managed window stalls for two seconds without one;
+#  - UseTakeFocus=N: Wine activates a window when it gets the X input focus, as a click on it
+#    would with a window manager (which sends WM_TAKE_FOCUS); otherwise a window that lost its
+#    activation can never get it back, and a full-screen one stays minimised.
+x11_settings() {
+  "$LMLIB_WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+  "$LMLIB_WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v UseTakeFocus /t REG_SZ /d N /f >/dev/null 2>&1
+}
+
 stage_wine() {
+  # shellcheck source=tools/wine/env.sh
+  . "$ROOT/tools/wine/env.sh"
   if [ -f "$WINEPREFIX_DIR/.complete" ]; then
+    if ! grep -q '"UseTakeFocus"="N"' "$WINEPREFIX_DIR/user.reg"; then
+      say "wine: updating the X11 settings of $WINEPREFIX_DIR"
+      WINEPREFIX=$WINEPREFIX_DIR WINEDEBUG=-all DISPLAY='' x11_settings
+      WINEPREFIX=$WINEPREFIX_DIR wineserver -w || true
+    fi
     say "wine: prefix present in $WINEPREFIX_DIR"
     return
   fi
-  . "$ROOT/tools/wine/env.sh"
   say "wine: creating a $WINEARCH prefix in $WINEPREFIX_DIR"
   rm -rf "$WINEPREFIX_DIR"
   export WINEPREFIX=$WINEPREFIX_DIR WINEDEBUG=-all
   unset DISPLAY
   "$LMLIB_WINE" wineboot -i >/dev/null 2>&1 || true
   wineserver -w || true
-  # Without a window manager, destroying a managed window stalls for two seconds.
-  "$LMLIB_WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+  x11_settings
   # Japanese system fonts resolve to the IPA fonts.
   local reg=$BUILD/fonts.reg
   iconv -f UTF-8 -t UTF-16 > "$reg" <<'REG'

@@ -5,6 +5,7 @@
 #   DISPLAY           the X display; tools/test.sh starts a virtual one for the whole run
 set -u
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+# shellcheck source=tools/wine/env.sh
 . "$ROOT/tools/wine/env.sh"
 export WINEPREFIX=${LMLIB_WINEPREFIX:-$ROOT/build/wine}
 export WINEDEBUG=${WINEDEBUG:--all}

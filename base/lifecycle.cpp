@@ -1,0 +1,30 @@
+// The lifecycle flags and start-up switches: one definition for both builds, so every floor
+// above reads the same values the start-up sequence writes.
+#include "base/lifecycle.h"
+#include "base/window_hooks.h"
+
+namespace LmLib {
+
+int LibraryInitialised = 0;
+int LibraryStarting = 0;
+int LibraryEnding = 0;
+int QuitRequested = 0;
+int DrawingStopped = 0;
+int PerformanceCounterAvailable = 0;
+char SavedCurrentDirectory[260];
+
+int WindowlessMode = 0;
+int LateInputStartup = 0;
+int NoSoundMode = 0;
+int NoGraphicsMode = 0;
+int WindowModeFlag = 0;
+
+LifecycleHooksRecord LifecycleHooks = {};
+WindowHooksRecord WindowHooks = {};
+
+void RaiseQuit() {
+  QuitRequested = 1;
+  DrawingStopped = 1;
+}
+
+}  // namespace LmLib

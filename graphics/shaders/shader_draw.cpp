@@ -1,0 +1,99 @@
+// The base shaders in 2D drawing.
+#include "graphics/shaders/shader_draw.h"
+
+#include <cstring>
+
+#include "graphics/device/device_ops.h"
+#include "graphics/device_formats.h"
+#include "graphics/render_state.h"
+#include "graphics/render_state_internal.h"
+#include "graphics/shaders/shader_constants.h"
+#include "graphics/shaders/shader_objects.h"
+#include "graphics/vertex_batch.h"
+
+namespace LmLib {
+
+int BaseShadersBound;
+
+namespace {
+
+constexpr uint32_t kFvfPositionMask = 0x400E;  // D3DFVF_POSITION_MASK
+constexpr uint32_t kFvfXyzRhw = 0x004;
+constexpr uint32_t kFvfXyzw = 0x4002;
+
+// Writes a register of set 0 only when its value there differs, flushing triangles that were
+// batched under the old value first.
+void SetLibraryConstant(int kind, int reg, const float value[4]) {
+  ShaderConstantSetsRecord& k = ShaderConstantSets;
+  const unsigned char* held = k.values[kConstSetLibrary][kind] + (size_t)reg * 16;
+  if (k.used[kConstSetLibrary][kind][reg] && memcmp(held, value, 16) == 0) return;
+  FlushVertexBatch(0);
+  SetShaderConstants(kind, kConstSetLibrary, reg, value, 1, 1);
+}
+
+void UpdateViewportConstant() {
+  const StateCacheRecord& c = StateCache;
+  if (!c.viewportKnown || c.viewport.Width == 0 || c.viewport.Height == 0) return;
+  float w = (float)c.viewport.Width, h = (float)c.viewport.Height;
+  float x = (float)c.viewport.X, y = (float)c.viewport.Y;
+  const float v[4] = {2.0f / w, -2.0f / h, -1.0f - 2.0f * x / w, 1.0f + 2.0f * y / h};
+  SetLibraryConstant(kConstVertexFloat, kBaseVsViewportRegister, v);
+}
+
+bool Wanted() {
+  return DeviceCaps.ShadersInUse && BaseVertexShader && BasePixelShader &&
+         DrawState.blendGraphic < 0;
+}
+
+}  // namespace
+
+int BindBaseShadersFor2D() {
+  if (!DeviceState.Device) return 0;
+  if (!Wanted()) {
+    if (BaseShadersBound) {
+      FlushVertexBatch(0);
+      DevSetVertexShader(nullptr);
+      DevSetPixelShader(nullptr);
+      BaseShadersBound = 0;
+      StateCache.fvfKnown = 0;
+    }
+    return 0;
+  }
+  if (!BaseShadersBound || StateCache.shadersBound) {
+    FlushVertexBatch(0);
+    DevSetVertexShader(BaseVertexShader);
+    DevSetPixelShader(BasePixelShader);
+    BaseShadersBound = 1;
+    StateCache.shadersBound = 0;
+    StateCache.fvfKnown = 0;
+  }
+  UpdateViewportConstant();
+  return 1;
+}
+
+void UpdateBaseShaderStages() {
+  if (!DeviceCaps.ShadersInUse) return;
+  const StateCacheRecord& c = StateCache;
+  bool textured = c.texture != nullptr;
+  bool alphaFromTexture = textured && (c.alphaChannel || c.alphaTest);
+  // Channels that take the texture, and channels that take the diffuse colour.
+  float t = textured ? 1.0f : 0.0f;
+  float ta = alphaFromTexture ? 1.0f : 0.0f;
+  float d = !textured || c.colorModulate ? 1.0f : 0.0f;
+  float da = !alphaFromTexture || c.alphaModulate ? 1.0f : 0.0f;
+  const float texture[4] = {t, t, t, ta};
+  const float diffuse[4] = {d, d, d, da};
+  const float factor[4] = {1.0f, 1.0f, 1.0f, 1.0f};  // texture factor 0xFFFFFFFF
+  SetLibraryConstant(kConstPixelFloat, kBasePsTextureRegister, texture);
+  SetLibraryConstant(kConstPixelFloat, kBasePsDiffuseRegister, diffuse);
+  SetLibraryConstant(kConstPixelFloat, kTextureFactorRegister, factor);
+}
+
+uint32_t BaseShaderFvf(uint32_t fvf) {
+  if (!BaseShadersBound || (fvf & kFvfPositionMask) != kFvfXyzRhw) return fvf;
+  return (fvf & ~kFvfPositionMask) | kFvfXyzw;
+}
+
+void ForgetBaseShaderBinding() { BaseShadersBound = 0; }
+
+}  // namespace LmLib

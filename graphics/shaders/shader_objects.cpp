@@ -1,0 +1,126 @@
+// Shader handles and the base 2D shaders.
+#include "graphics/shaders/shader_objects.h"
+
+#include <cstring>
+
+#include "core/handle_type.h"
+#include "core/log.h"
+#include "core/memory.h"
+#include "graphics/device/device_ops.h"
+#include "graphics/device_formats.h"
+#include "graphics/shaders/shader_packs.h"
+
+namespace LmLib {
+
+HandleTable ShaderTable;
+DevVertexShader* BaseVertexShader;
+DevPixelShader* BasePixelShader;
+
+namespace {
+
+// The filter shaders made so far, by name; kept until the shaders are released.
+struct NamedShader {
+  const char* name;
+  int handle;
+};
+constexpr int kNamedShaderCount = 8;
+NamedShader NamedShaders[kNamedShaderCount];
+
+int DeleteShaderRecord(HandleHeader* header) {
+  auto* s = reinterpret_cast<ShaderRecord*>(header);
+  DevReleaseAndClear(s->vertexShader);
+  DevReleaseAndClear(s->pixelShader);
+  for (NamedShader& n : NamedShaders)
+    if (n.name && n.handle == header->handle) n = {nullptr, -1};
+  return 0;
+}
+
+}  // namespace
+
+int InitShaderTable() {
+  if (ShaderTable.initialised) return 0;
+  return HandleTableInitType(&ShaderTable, kHandleTypeShader, sizeof(ShaderRecord), nullptr,
+                             DeleteShaderRecord);
+}
+
+void TermShaderTable() {
+  if (ShaderTable.initialised) HandleTableTerm(&ShaderTable);
+  memset(NamedShaders, 0, sizeof(NamedShaders));
+}
+
+int CreateBaseShaders() {
+  ShaderPackState& p = ShaderPacks;
+  if (!p.vertexSlots || !p.pixelSlots || !DeviceState.Device) return -1;
+  const ShaderSlot& vs = p.vertexSlots[kBaseVertexShaderSlot];
+  const ShaderSlot& ps = p.pixelSlots[kBasePixelShaderSlot];
+  if (!vs.code || !DevSucceeded(DevCreateVertexShader(vs.code, &BaseVertexShader)) ||
+      !BaseVertexShader) {
+    BaseVertexShader = nullptr;
+    return -1;
+  }
+  if (!ps.code || !DevSucceeded(DevCreatePixelShader(ps.code, &BasePixelShader)) ||
+      !BasePixelShader) {
+    BasePixelShader = nullptr;
+    DevReleaseAndClear(BaseVertexShader);
+    return -2;
+  }
+  return 0;
+}
+
+void ReleaseShaders() {
+  if (DeviceState.Device) {
+    // Nothing may stay bound to a shader that is about to go.
+    DevSetVertexShader(nullptr);
+    DevSetPixelShader(nullptr);
+  }
+  DevReleaseAndClear(BaseVertexShader);
+  DevReleaseAndClear(BasePixelShader);
+  if (ShaderTable.initialised) HandleDeleteAll(&ShaderTable, nullptr);
+  for (NamedShader& n : NamedShaders) n = {nullptr, -1};
+}
+
+int CreateNamedShader(const char* name, int vertexShader) {
+  if (!name || !ShaderPacks.archiveOpen || !DeviceState.Device || !DeviceCaps.ShadersInUse ||
+      !ShaderTable.initialised)
+    return -1;
+  uint32_t size = 0;
+  unsigned char* code = ReadShaderArchiveFile(name, &size);
+  if (!code) return -1;
+  int handle = size % 4 == 0 ? HandleCreate(&ShaderTable, -1) : -1;
+  ShaderRecord* s = handle < 0 ? nullptr : HandleRecord<ShaderRecord>(&ShaderTable, handle);
+  bool ok = false;
+  if (s) {
+    s->vertex = vertexShader ? 1 : 0;
+    const uint32_t* words = reinterpret_cast<const uint32_t*>(code);
+    ok = vertexShader
+             ? DevSucceeded(DevCreateVertexShader(words, &s->vertexShader)) && s->vertexShader
+             : DevSucceeded(DevCreatePixelShader(words, &s->pixelShader)) && s->pixelShader;
+  }
+  TrackedFree(code);
+  if (!ok) {
+    if (handle >= 0) HandleDelete(&ShaderTable, handle);
+    return -1;
+  }
+  return handle;
+}
+
+DevPixelShader* FilterPixelShader(const char* name) {
+  for (NamedShader& n : NamedShaders) {
+    if (!n.name || strcmp(n.name, name) != 0) continue;
+    ShaderRecord* s = HandleRecord<ShaderRecord>(&ShaderTable, n.handle);
+    if (s) return s->pixelShader;
+  }
+  int handle = CreateNamedShader(name, 0);
+  if (handle < 0) {
+    LogAddFormat("フィルター用シェーダーの作成に失敗しました %s", name);
+    return nullptr;
+  }
+  for (NamedShader& n : NamedShaders) {
+    if (n.name) continue;
+    n = {name, handle};
+    break;
+  }
+  return HandleRecord<ShaderRecord>(&ShaderTable, handle)->pixelShader;
+}
+
+}  // namespace LmLib

@@ -1,0 +1,34 @@
+#pragma once
+// Shader objects: the base 2D shaders made from the default pack at shader start-up and the
+// named filter shaders, created on first use as shader handles and kept.
+#include "core/handle.h"
+#include "graphics/device/d3d_types.h"
+
+namespace LmLib {
+
+struct ShaderRecord {
+  HandleHeader header;
+  int vertex;  // 1 vertex shader, 0 pixel shader
+  DevVertexShader* vertexShader;
+  DevPixelShader* pixelShader;
+};
+
+extern HandleTable ShaderTable;
+extern DevVertexShader* BaseVertexShader;
+extern DevPixelShader* BasePixelShader;
+
+int InitShaderTable();
+void TermShaderTable();
+
+// 0, -1 when the vertex shader failed, -2 when the pixel shader failed.
+int CreateBaseShaders();
+// Releases the base shaders and every shader handle (their objects die with the device).
+void ReleaseShaders();
+
+// A shader handle made from the archive entry name, or -1.
+int CreateNamedShader(const char* name, int vertexShader);
+// The named filter pixel shader, created on first use; null (with the filter's failure line)
+// when it cannot be made.
+DevPixelShader* FilterPixelShader(const char* name);
+
+}  // namespace LmLib

@@ -1,0 +1,20 @@
+// Plugs typed text into the window: characters and editing keys, the input-method messages,
+// the per-frame processing, the reset at window close and after reactivation.
+#include "textinput/char_buffer.h"
+#include "textinput/ime.h"
+#include "textinput/key_input.h"
+#include "window/char_input_hooks.h"
+
+namespace LmLib {
+
+void InstallCharInputHooks() {
+  CharInputHooks.StockChar = PushInputChar;
+  CharInputHooks.BufferFull = CharBufferFull;
+  CharInputHooks.ImeMessage = ImeMessage;
+  CharInputHooks.ProcessKeyInput = ProcessKeyInput;
+  CharInputHooks.ResetKeyInput = ResetKeyInput;
+  CharInputHooks.NoteReactivation = ImeNoteReactivation;
+  CharInputHooks.ImeInUse = ImeInUse;
+}
+
+}  // namespace LmLib

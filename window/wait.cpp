@@ -1,0 +1,38 @@
+// Waiting for a key, and waiting in the library while the window is inactive.
+#include "graphics/draw_target.h"
+#include "input/input.h"
+#include "base/clock.h"
+#include "base/lifecycle.h"
+#include "window/window.h"
+
+namespace LmLib {
+
+int WaitForKey() {
+  // A key that is already down must be released first, or it would end the wait at once.
+  while (PumpMessages() == 0) {
+    if (CheckAnyKey(InputKindAll) == 0) break;
+    Sleep(1);
+  }
+  int result = 0;
+  while (PumpMessages() == 0) {
+    result = CheckAnyKey(InputKindAll);
+    if (result != 0) break;
+    Sleep(1);
+  }
+  return result;
+}
+
+void WaitWhileInactive() {
+  if (ScreenState.inPresentation || WindowState.Painting || ExternalWindow || WindowlessMode || RunWhenInactive) return;
+  if (QuitRequested || WindowState.MainWindow == nullptr) return;
+  // Inside a message handler (a move while the window is being restored, say) the activation
+  // being waited for can only arrive after the handler returns: waiting there never ends.
+  if (WindowState.ProcedureDepth > 0) return;
+  if (WindowState.WindowActive && !WindowState.WindowMinimised) return;
+  WindowState.InactiveWaitStart = ClockMilliseconds();
+  while (PumpMessagesBody() == 0) {
+    if (WindowState.WindowActive && !WindowState.WindowMinimised) break;
+  }
+}
+
+}  // namespace LmLib

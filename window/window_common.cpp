@@ -1,0 +1,74 @@
+// Small pieces of the window shared by start-up, the procedure and the mode switch.
+#include "core/memory.h"
+#include "graphics/graphics_settings.h"
+#include "graphics/screen_mode.h"
+#include "base/system_facts.h"
+#include "window/window.h"
+
+namespace LmLib {
+
+void ReadDrawingSize(int* width, int* height) {
+  // The 320 × 240 emulation draws into a 640 × 480 screen.
+  if (GraphicsSettings.Emulate320x240 || GraphicsSettings.Requested320x240) {
+    *width = 640;
+    *height = 480;
+    return;
+  }
+  GetLogicalScreenSize(width, height);
+}
+
+void ComputeClientArea() {
+  HWND window = WindowState.MainWindow;
+  if (window == nullptr) return;
+  RECT client;
+  GetClientRect(window, &client);
+  POINT topLeft = {client.left, client.top};
+  POINT bottomRight = {client.right, client.bottom};
+  ClientToScreen(window, &topLeft);
+  ClientToScreen(window, &bottomRight);
+  WindowState.ClientArea = RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+}
+
+void PostCloseOnce() {
+  if (WindowState.ClosePosted || WindowState.MainWindow == nullptr) return;
+  WindowState.ClosePosted = 1;
+  PostMessageA(WindowState.MainWindow, WM_CLOSE, 0, 0);
+}
+
+void ClearDroppedFiles() {
+  for (int i = 0; i < WindowState.DroppedFileCount; ++i) {
+    TrackedFree(WindowState.DroppedFiles[i]);
+    WindowState.DroppedFiles[i] = nullptr;
+  }
+  WindowState.DroppedFileCount = 0;
+}
+
+int SetMouseVisible(int flag) {
+  if (flag != -1) WindowState.CursorVisible = flag ? 1 : 0;
+  // The display count is per thread and nests: step it until it is on the wanted side.
+  if (WindowState.CursorVisible) {
+    for (int i = 0; i < 64 && ShowCursor(TRUE) < 0; ++i) {
+    }
+  } else {
+    for (int i = 0; i < 64 && ShowCursor(FALSE) >= 0; ++i) {
+    }
+  }
+  return 0;
+}
+
+RECT PlaceWindowForClient(int width, int height, DWORD style, DWORD exStyle, BOOL menu) {
+  RECT rect = {0, 0, width, height};
+  AdjustWindowRectEx(&rect, style, menu, exStyle);
+  WindowState.CaptionOffset = -rect.top;
+  const int windowWidth = rect.right - rect.left;
+  const int windowHeight = rect.bottom - rect.top;
+  int x = (SystemFacts.desktopWidth - windowWidth) / 2 + rect.left;
+  int y = (SystemFacts.desktopHeight - windowHeight) / 2 + rect.top;
+  if (WindowPositionSet) {
+    x = WindowX;
+    y = WindowY;
+  }
+  return RECT{x, y, x + windowWidth, y + windowHeight};
+}
+
+}  // namespace LmLib

@@ -1,0 +1,260 @@
+// Window start-up: the double-start check, the class and the window for either screen mode.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/log.h"
+#include "core/number.h"
+#include "core/text.h"
+#include "file/async_loader.h"
+#include "file/file_handle.h"
+#include "input/input.h"
+#include "base/clock.h"
+#include "base/lifecycle.h"
+#include "base/platform_apis.h"
+#include "base/random.h"
+#include "base/system_facts.h"
+#include "window/char_input_hooks.h"
+#include "window/window.h"
+
+namespace LmLib {
+
+namespace {
+
+int DesktopColorBits() {
+  HDC dc = GetDC(nullptr);
+  const int bits = GetDeviceCaps(dc, PLANES) * GetDeviceCaps(dc, BITSPIXEL);
+  ReleaseDC(nullptr, dc);
+  return bits;
+}
+
+void ResetWindowState() {
+  memset(&WindowState, 0, sizeof WindowState);
+  WindowState.InactiveWaitStart = -1;
+}
+
+void LookUpLayeredWindowUpdate() {
+  HMODULE user32 = LoadLibraryA("user32");
+  if (user32 == nullptr) return;
+  WindowState.UpdateLayeredWindow = reinterpret_cast<decltype(WindowState.UpdateLayeredWindow)>(
+      reinterpret_cast<void*>(GetProcAddress(user32, "UpdateLayeredWindow")));
+  // user32 stays loaded by the process itself, so the address outlives this reference.
+  FreeLibrary(user32);
+}
+
+void ReadMemoryTotals() {
+  using StatusEx = BOOL(WINAPI*)(MEMORYSTATUSEX*);
+  StatusEx statusEx = nullptr;
+  if (SystemFacts.systemCode > 0x105) {
+    HMODULE kernel = GetModuleHandleA("Kernel32.dll");
+    if (kernel != nullptr)
+      statusEx = reinterpret_cast<StatusEx>(
+          reinterpret_cast<void*>(GetProcAddress(kernel, "GlobalMemoryStatusEx")));
+  }
+  MEMORYSTATUSEX extended = {};
+  extended.dwLength = sizeof extended;
+  if (statusEx != nullptr && statusEx(&extended)) {
+    SystemFacts.totalMemory = extended.ullTotalPhys;
+    SystemFacts.freeMemory = extended.ullAvailPhys;
+  } else {
+    MEMORYSTATUS plain = {};
+    plain.dwLength = sizeof plain;
+    GlobalMemoryStatus(&plain);
+    SystemFacts.totalMemory = plain.dwTotalPhys;
+    SystemFacts.freeMemory = plain.dwAvailPhys;
+  }
+  const double total = static_cast<double>(SystemFacts.totalMemory) / 1048576.0;
+  const double free = static_cast<double>(SystemFacts.freeMemory) / 1048576.0;
+  LogAddFormat("メモリ総量:%.2fMB  空きメモリ領域:%.2fMB ", total, free);
+  char text[64];
+  snprintf(text, sizeof text, "%.2fMB\n", total);
+  OutputDebugStringA(text);
+}
+
+void TurnScreenSaverOff() {
+  BOOL active = FALSE;
+  SystemParametersInfoA(SPI_GETSCREENSAVEACTIVE, 0, &active, 0);
+  WindowState.ScreenSaverWasActive = active ? 1 : 0;
+  WindowState.ScreenSaverTurnedOff = 1;
+  SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, FALSE, nullptr, SPIF_SENDCHANGE);
+}
+
+void DefaultClassName() {
+  if (WindowClassName[0] != '\0') return;
+  const char* name = WindowTitle[0] != '\0' ? WindowTitle : "L123987M";
+  strncpy(WindowClassName, name, sizeof WindowClassName - 1);
+  WindowClassName[sizeof WindowClassName - 1] = '\0';
+}
+
+int CheckDoubleStart() {
+  LogAdd("ソフトの二重起動検査... ");
+  if (FindWindowA(WindowClassName, nullptr) == nullptr) {
+    LogAdd("二重起動はされていませんでした\n");
+    return 0;
+  }
+  if (!AllowDoubleStart) {
+    LogAdd("二重起動されています、ソフトを終了します\n");
+    RaiseQuit();
+    return -1;
+  }
+  LogAdd("二重起動されていますが続行します\n");
+  return 0;
+}
+
+HICON ClassIcon() {
+  if (IconHandle != nullptr) return IconHandle;
+  HICON icon = nullptr;
+  if (IconResourceId != 0) icon = LoadIconA(WindowState.Instance, MAKEINTRESOURCEA(IconResourceId));
+  if (icon == nullptr) icon = LoadIconA(WindowState.Instance, MAKEINTRESOURCEA(32512));
+  if (icon == nullptr) icon = LoadIconA(nullptr, MAKEINTRESOURCEA(32512));
+  return icon;
+}
+
+void RegisterWindowClass() {
+  WNDCLASSEXA windowClass = {};
+  windowClass.cbSize = sizeof windowClass;  // 48 bytes in the 32-bit product
+  windowClass.style = CS_HREDRAW | CS_VREDRAW;
+  windowClass.lpfnWndProc = MainWindowProcedure;
+  windowClass.hInstance = WindowState.Instance;
+  windowClass.hIcon = ClassIcon();
+  windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));
+  windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+  windowClass.lpszClassName = WindowClassName;
+  LogAdd("ウインドウクラスを登録します... ");
+  if (RegisterClassExA(&windowClass) == 0) {
+    RaiseQuit();
+    return;
+  }
+  LogAdd("登録に成功しました\n");
+}
+
+double ReadRate(double rate) { return rate > 0.0 ? rate : 1.0; }
+
+HWND CreateWindowModeWindow(int* cursorFlag) {
+  LogAdd("ウインドウモード起動用のウインドウを作成します\n");
+  const int index = WindowStyleIndex >= 0 && WindowStyleIndex <= 9 ? WindowStyleIndex : 0;
+  DWORD exStyle = WindowModeExStyles[index];
+  if (HiddenWindow) exStyle += WS_EX_TRANSPARENT;
+  if (LayeredWindow) exStyle += WS_EX_LAYERED;
+  DWORD style = WindowModeStyles[index];
+  if (ModeSwitchByUser) style += WS_MAXIMIZEBOX;
+  if (WindowState.StyleApplied) style += WS_VISIBLE;
+  if (ResizableWindow) style += WS_THICKFRAME;
+  *cursorFlag = 1;
+
+  int width, height;
+  if (WindowSizeSet && FreeWindowSize) {
+    width = WindowWidth;
+    height = WindowHeight;
+  } else {
+    if (WindowSizeSet) {
+      ScaleRateX = static_cast<double>(WindowWidth) / WindowState.DrawWidth;
+      ScaleRateY = static_cast<double>(WindowHeight) / WindowState.DrawHeight;
+    }
+    width = DoubleToInt(WindowState.DrawWidth * ReadRate(ScaleRateX));
+    height = DoubleToInt(WindowState.DrawHeight * ReadRate(ScaleRateY));
+  }
+  const RECT place = PlaceWindowForClient(width, height, style, exStyle, FALSE);
+  return CreateWindowExA(exStyle, WindowClassName, WindowTitle, style, place.left, place.top,
+                         place.right - place.left, place.bottom - place.top, nullptr, MenuHandle,
+                         WindowState.Instance, nullptr);
+}
+
+HWND CreateFullScreenWindow(int* cursorFlag) {
+  LogAdd("フルスクリーンモード用のウインドウを作成します\n");
+  *cursorFlag = 0;
+  return CreateWindowExA(kFullScreenExStyle, WindowClassName, WindowTitle, kFullScreenStyle, 0,
+                         0, WindowState.DrawWidth, WindowState.DrawHeight, nullptr, nullptr,
+                         WindowState.Instance, nullptr);
+}
+
+// Steps that make the window itself; −1 when the library has to stop.
+int MakeWindow() {
+  if (CheckDoubleStart() == -1) return -1;
+  // Menu items are looked up by identifier when they are chosen (WM_COMMAND), so no index of
+  // their texts is kept here.
+  int cursorFlag = 1;
+  if (ExternalWindow) {
+    WindowState.MainWindow = ExternalWindowHandle;
+    WindowState.ExternalPreviousProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(
+        ExternalWindowHandle, GWLP_WNDPROC));
+    SetWindowLongPtrA(ExternalWindowHandle, GWLP_WNDPROC,
+                      reinterpret_cast<LONG_PTR>(MainWindowProcedure));
+  } else {
+    WindowState.CreatingWindow = 1;
+    RegisterWindowClass();
+    if (WindowTitle[0] == '\0') strcpy(WindowTitle, "LmLib");
+    HWND window = WindowModeFlag ? CreateWindowModeWindow(&cursorFlag)
+                                 : CreateFullScreenWindow(&cursorFlag);
+    if (window == nullptr) {
+      WindowState.MainWindow = nullptr;
+      WindowState.CreatingWindow = 0;
+      RaiseQuit();
+      LogAdd("ウインドウの作成に失敗しました\n");
+      return -1;
+    }
+    WindowState.MainWindow = window;
+    LogAdd("ウインドウの作成に成功しました\n");
+    if (HiddenWindow) {
+      ShowWindow(window, SW_HIDE);
+      LogAdd("ウインドウを表示します\n");
+    } else {
+      ShowWindow(window, SW_SHOW);
+      UpdateWindow(window);
+    }
+  }
+
+  WindowState.ClosePosted = 0;
+  WindowState.WindowDestroyed = 0;
+  WindowState.WindowActive = 1;
+  if (!WindowModeFlag) {
+    LogAdd("カーソルを不可視にしました\n");
+    SetCursor(nullptr);
+  }
+  LogAdd("ＩＭＥを無効にしました\n");
+  const bool imeInUse = CharInputHooks.ImeInUse != nullptr && CharInputHooks.ImeInUse();
+  if (!imeInUse && PlatformApis.WINNLSEnableIME != nullptr)
+    PlatformApis.WINNLSEnableIME(WindowState.MainWindow, FALSE);
+  if (WindowModeFlag) ComputeClientArea();
+  SetMouseVisible(cursorFlag);
+  LibraryEnding = 0;
+  if (!ExternalWindow) {
+    BringWindowToTop(WindowState.MainWindow);
+    if (!HiddenWindow) FitWindowToClient();
+  }
+  WindowState.CreatingWindow = 0;
+  return 0;
+}
+
+}  // namespace
+
+int StartMainWindow() {
+  ResetWindowState();
+  WindowState.Instance = GetModuleHandleA(nullptr);
+  WindowState.MainThreadId = GetCurrentThreadId();
+  AsyncLoaderInit(WindowState.MainThreadId);
+  FileHandlesStart();
+  LookUpLayeredWindowUpdate();
+  DefaultClassName();
+  ReadMemoryTotals();
+  SystemFacts.desktopWidth = GetSystemMetrics(SM_CXSCREEN);
+  SystemFacts.desktopHeight = GetSystemMetrics(SM_CYSCREEN);
+  SystemFacts.desktopColorBits = DesktopColorBits();
+  ReadDrawingSize(&WindowState.DrawWidth, &WindowState.DrawHeight);
+  RunTimerPrecisionTest();
+  SeedRandom(static_cast<uint32_t>(ClockMilliseconds()));
+  TurnScreenSaverOff();
+  ChooseLibraryCharSet(static_cast<int>(GetOEMCP()));
+
+  if (!WindowlessMode && MakeWindow() == -1) return -1;
+
+  if (AsyncLoaderStart(SystemFacts.loadingThreads) == -1) {
+    LogAdd("非同期読み込み処理を行うスレッドの立ち上げに失敗しました\n");
+    RaiseQuit();
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace LmLib
