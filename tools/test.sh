@@ -39,6 +39,7 @@ echo "== Windows build tests (Wine, build/$LMLIB_WIN_BUILD)"
 . tools/pulse.sh
 export WINEPREFIX=$ROOT/build/wine WINEDEBUG=-all
 wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
 cleanup() {
   stop_xvfb
   if declare -F stop_pulse >/dev/null; then stop_pulse; fi
@@ -51,6 +52,7 @@ if declare -F start_pulse >/dev/null; then
 fi
 ctest --test-dir "build/$LMLIB_WIN_BUILD" --output-on-failure -j2 -LE e2e || failed+=("Windows tests")
 wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
 
 echo "== End-to-end runs of the application (Wine)"
 ctest --test-dir "build/$LMLIB_WIN_BUILD" --output-on-failure -L e2e || failed+=("end-to-end runs")

@@ -33,6 +33,13 @@ def start_xvfb(geometry):
     return proc, f":{number}"
 
 
+def stop_wineserver(env):
+    """Ends the prefix's wineserver and waits until it is gone: a program started while the old
+    server is still going down gets no desktop ("the explorer process failed to start")."""
+    subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
+    subprocess.run(["wineserver", "-w"], env=env, stderr=subprocess.DEVNULL, timeout=60)
+
+
 def find_window(env, name, app, seconds=30):
     deadline = time.time() + seconds
     while time.time() < deadline:
@@ -132,7 +139,7 @@ def main():
     app = None
     wine_out = None
     try:
-        subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
+        stop_wineserver(env)
         wine = os.environ.get("LMLIB_WINE") or subprocess.run(
             ["bash", "-c", f". {ROOT}/tools/wine/env.sh; echo $LMLIB_WINE"],
             capture_output=True, text=True).stdout.strip()
@@ -223,9 +230,14 @@ def main():
             wine_out.close()
         if app and app.poll() is None:
             app.kill()
-        subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
+        stop_wineserver(env)
         xvfb.terminate()
         xvfb.wait()
+    return report(failures, work)
+
+
+def report(failures, work):
+    """Prints the outcome; keeps the run folder of a failed run for a look, removes it else."""
     if failures:
         print("FAILED:\n  " + "\n  ".join(failures))
         print(f"(run folder kept: {work})")

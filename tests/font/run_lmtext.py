@@ -79,7 +79,7 @@ def main():
     app = None
     shot = args.screenshot or os.path.join(work, "screenshot.png")
     try:
-        subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
+        run_app.stop_wineserver(env)
         wine = os.environ.get("LMLIB_WINE") or subprocess.run(
             ["bash", "-c", f". {run_app.ROOT}/tools/wine/env.sh; echo $LMLIB_WINE"],
             capture_output=True, text=True).stdout.strip()
@@ -156,16 +156,10 @@ def main():
     finally:
         if app and app.poll() is None:
             app.kill()
-        subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
+        run_app.stop_wineserver(env)
         xvfb.terminate()
         xvfb.wait()
-    if failures:
-        print("FAILED:\n  " + "\n  ".join(failures))
-        print(f"(run folder kept: {work})")
-        return 1
-    print("passed")
-    shutil.rmtree(work, ignore_errors=True)
-    return 0
+    return run_app.report(failures, work)
 
 
 if __name__ == "__main__":

@@ -14,7 +14,7 @@ analyse="$root/tests/sound/analyse_recording.py"
 work=$(mktemp -d "${TMPDIR:-/tmp}/lmplay.XXXXXX")
 started_pulse=0
 if [ -z "${PULSE_SERVER:-}" ]; then
-  # shellcheck source=../../tools/pulse.sh
+  # shellcheck source=tools/pulse.sh
   . "$root/tools/pulse.sh"
   start_pulse || exit 1
   started_pulse=1

@@ -160,25 +160,18 @@ build_deps() {
   touch "$PREFIX/.complete"
 }
 
-# The X11 driver's settings for a display without a window manager:
-#  - Managed=N: destroying a managed window stalls for two seconds without one;
-#  - UseTakeFocus=N: Wine activates a window when it gets the X input focus, as a click on it
-#    would with a window manager (which sends WM_TAKE_FOCUS); otherwise a window that lost its
-#    activation can never get it back, and a full-screen one stays minimised.
+# Without a window manager, destroying a managed window stalls for two seconds: no window of
+# the prefix is managed. (UseTakeFocus=N, which makes the X focus activate a window, is left at
+# its default: with two windows of one program it makes Wine and X pass the focus back and
+# forth without end.)
 x11_settings() {
   "$LMLIB_WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
-  "$LMLIB_WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v UseTakeFocus /t REG_SZ /d N /f >/dev/null 2>&1
 }
 
 stage_wine() {
   # shellcheck source=tools/wine/env.sh
   . "$ROOT/tools/wine/env.sh"
   if [ -f "$WINEPREFIX_DIR/.complete" ]; then
-    if ! grep -q '"UseTakeFocus"="N"' "$WINEPREFIX_DIR/user.reg"; then
-      say "wine: updating the X11 settings of $WINEPREFIX_DIR"
-      WINEPREFIX=$WINEPREFIX_DIR WINEDEBUG=-all DISPLAY='' x11_settings
-      WINEPREFIX=$WINEPREFIX_DIR wineserver -w || true
-    fi
     say "wine: prefix present in $WINEPREFIX_DIR"
     return
   fi
