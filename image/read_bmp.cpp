@@ -32,22 +32,6 @@ void CopyPalette(const uint8_t* stored, int count, ColorFormat* format) {
   }
 }
 
-// Bottom-up rows put top row first where they lie, so the file buffer becomes the pixels without
-// a second buffer of the whole image.
-void FlipRowsInPlace(const BmpHeader& h, uint8_t* data) {
-  size_t rowSize = size_t(h.rowSize);
-  uint8_t chunk[256];
-  for (int y = 0; y < h.rows / 2; y++) {
-    uint8_t* a = data + size_t(y) * rowSize;
-    uint8_t* b = data + size_t(h.rows - 1 - y) * rowSize;
-    for (size_t at = 0; at < rowSize; at += sizeof(chunk)) {
-      size_t n = rowSize - at < sizeof(chunk) ? rowSize - at : sizeof(chunk);
-      memcpy(chunk, a + at, n);
-      memcpy(a + at, b + at, n);
-      memcpy(b + at, chunk, n);
-    }
-  }
-}
 
 int Unpack4Bit(const BmpHeader& h, const uint8_t* data, BaseImage* image) {
   size_t pitch = (size_t(h.width) + 3) & ~size_t(3);
@@ -148,7 +132,7 @@ int DecodeBmp(const BmpHeader& h, const uint8_t* copy, uint8_t* data, uint64_t d
       MakeArgb32Format(&image->format);
     }
     image->pitch = int32_t(h.rowSize);
-    if (!h.topDown) FlipRowsInPlace(h, data);
+    if (!h.topDown) FlipRowsInPlace(data, size_t(h.rowSize), h.rows);
     image->pixels = data;
     *dataIsPixels = true;
     return 0;

@@ -139,17 +139,7 @@ uint8_t* Reorient(uint8_t* pixels, const TgaHeader& h, size_t bytes) {
     }
   }
   if (!topFirst) {
-    uint8_t chunk[256];
-    for (int y = 0; y < h.height / 2; y++) {
-      uint8_t* a = pixels + size_t(y) * pitch;
-      uint8_t* b = pixels + size_t(h.height - 1 - y) * pitch;
-      for (size_t at = 0; at < pitch; at += sizeof(chunk)) {
-        size_t n = pitch - at < sizeof(chunk) ? pitch - at : sizeof(chunk);
-        memcpy(chunk, a + at, n);
-        memcpy(a + at, b + at, n);
-        memcpy(b + at, chunk, n);
-      }
-    }
+    FlipRowsInPlace(pixels, pitch, h.height);
   }
   return pixels;
 }

@@ -3,6 +3,7 @@
 // with element size 1, so a short read is seen exactly.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "file/stream.h"
 
@@ -25,6 +26,22 @@ inline int64_t SourceRemaining(StreamSource* source) {
   int end = SourceTell(source);
   if (!SourceSeek(source, start, 0)) return -1;
   return end < start ? 0 : int64_t(end) - start;
+}
+
+// Swaps row y with row rows-1-y in place: a bottom-up image becomes top row first without a
+// second buffer of the whole image.
+inline void FlipRowsInPlace(uint8_t* pixels, size_t pitch, int rows) {
+  uint8_t chunk[256];
+  for (int y = 0; y < rows / 2; y++) {
+    uint8_t* a = pixels + size_t(y) * pitch;
+    uint8_t* b = pixels + size_t(rows - 1 - y) * pitch;
+    for (size_t at = 0; at < pitch; at += sizeof(chunk)) {
+      size_t n = pitch - at < sizeof(chunk) ? pitch - at : sizeof(chunk);
+      memcpy(chunk, a + at, n);
+      memcpy(a + at, b + at, n);
+      memcpy(b + at, chunk, n);
+    }
+  }
 }
 
 inline uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }

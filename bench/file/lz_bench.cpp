@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "file/archive.h"
+#include "tests/support/timing.h"
 #include "tools/lmarc/lz_encode.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using lmtest::BestSeconds;
+
 
 std::vector<uint8_t> MakeText(size_t size) {
   static const char* const words[] = {
@@ -58,36 +60,23 @@ std::vector<uint8_t> ZlibCompress(const std::vector<uint8_t>& data, int level) {
   return out;
 }
 
-template <typename Work>
-double BestSeconds(Work work, int repeats) {
-  double best = 1e9;
-  for (int r = 0; r < repeats; ++r) {
-    const auto start = Clock::now();
-    work();
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    if (seconds < best) best = seconds;
-  }
-  return best;
-}
 
 void Run(const char* name, const std::vector<uint8_t>& data) {
   const std::vector<uint8_t> lz = lmarc::LzEncode(data.data(), data.size());
   const std::vector<uint8_t> z = ZlibCompress(data, 6);
   std::vector<uint8_t> out(data.size());
   const int repeats = 15;
-  const double lzTime = BestSeconds([&] { LmLib::LzDecode(lz.data(), out.data()); }, repeats);
+  const double lzTime = BestSeconds(repeats, [&] { LmLib::LzDecode(lz.data(), out.data()); });
   if (out != data) {
     printf("%s: LzDecode gave different bytes\n", name);
     return;
   }
-  const double zTime = BestSeconds(
-      [&] {
-        uLongf size = static_cast<uLongf>(out.size());
-        uncompress(out.data(), &size, z.data(), static_cast<uLong>(z.size()));
-      },
-      repeats);
+  const double zTime = BestSeconds(repeats, [&] {
+    uLongf size = static_cast<uLongf>(out.size());
+    uncompress(out.data(), &size, z.data(), static_cast<uLong>(z.size()));
+  });
   const double copyTime =
-      BestSeconds([&] { memcpy(out.data(), data.data(), data.size()); }, repeats);
+      BestSeconds(repeats, [&] { memcpy(out.data(), data.data(), data.size()); });
   const double mb = data.size() / 1048576.0;
   printf(
       "%-12s %6.1f MiB | LZ %7.0f MiB/s  zlib %7.0f MiB/s  memcpy %7.0f MiB/s | LZ/zlib %5.2fx  "

@@ -12,6 +12,7 @@
 
 #include <jpeglib.h>
 
+#include "tests/support/timing.h"
 #include "core/memory.h"
 #include "image/convert_paths.h"
 #include "image/convert_pixels.h"
@@ -24,17 +25,7 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-template <typename F>
-double BestSeconds(int rounds, F f) {
-  double best = 1e9;
-  for (int i = 0; i < rounds; i++) {
-    auto t0 = std::chrono::steady_clock::now();
-    f();
-    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (s < best) best = s;
-  }
-  return best;
-}
+using lmtest::BestSeconds;
 
 // A picture with smooth gradients, noise and flat areas, so the codecs do realistic work.
 std::vector<uint8_t> SceneRgba(int w, int h) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/timing.h"
 #include "LmLib.h"
 #include "core/memory.h"
 #include "file/stream.h"
@@ -29,17 +30,7 @@ using Bytes = std::vector<unsigned char>;
 
 namespace {
 
-template <typename F>
-double BestSeconds(int rounds, F f) {
-  double best = 1e9;
-  for (int i = 0; i < rounds; i++) {
-    auto t0 = std::chrono::steady_clock::now();
-    f();
-    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (s < best) best = s;
-  }
-  return best;
-}
+using lmtest::BestSeconds;
 
 Bytes ReadAll(const std::string& path) {
   Bytes b;
