@@ -170,6 +170,23 @@ __attribute__((target("sse2"))) void AlphaImage32Sse2(const RowJob& j) {
     Store32(j.d + x * 4, (Load32(j.s + x * 4) & 0xFFFFFF) | ((Load32(j.a + x * 4) << 8) & 0xFF000000u));
 }
 
+// Eight pixels a step through LANES (four 32-bit pixels in, their 16-bit values sign-extended in
+// 32-bit lanes out), the rest one at a time by the plain rule.
+template <typename Lanes>
+__attribute__((target("sse2"))) inline void NarrowRowEightAtATime(const RowJob& j,
+                                                                   const Narrow16& n, Lanes lanes) {
+  int x = 0;
+  for (; x + 8 <= j.width; x += 8) {
+    __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(j.s + x * 4));
+    __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(j.s + x * 4 + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(j.d + x * 2), _mm_packs_epi32(lanes(v0), lanes(v1)));
+  }
+  for (; x < j.width; x++) {
+    uint16_t o = Narrow16Pixel(n, Load32(j.s + x * 4));
+    memcpy(j.d + x * 2, &o, 2);
+  }
+}
+
 #define LM_NARROW16_FIELD(v, i) \
   _mm_and_si128(_mm_sll_epi32(_mm_srl_epi32(v, right##i), left##i), mask##i)
 
@@ -189,16 +206,7 @@ __attribute__((target("sse2"))) void Narrow16Sse2(const RowJob& j, const Narrow1
     // Signed packing keeps the low 16 bits once they are sign-extended.
     return _mm_srai_epi32(_mm_slli_epi32(out, 16), 16);
   };
-  int x = 0;
-  for (; x + 8 <= j.width; x += 8) {
-    __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(j.s + x * 4));
-    __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(j.s + x * 4 + 16));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(j.d + x * 2), _mm_packs_epi32(lanes(v0), lanes(v1)));
-  }
-  for (; x < j.width; x++) {
-    uint16_t o = Narrow16Pixel(n, Load32(j.s + x * 4));
-    memcpy(j.d + x * 2, &o, 2);
-  }
+  NarrowRowEightAtATime(j, n, lanes);
 }
 #undef LM_NARROW16_FIELD
 
@@ -215,16 +223,7 @@ __attribute__((target("sse2"))) void Narrow16FixedSse2(const RowJob& j, const Na
     if (A) out = _mm_or_si128(out, _mm_and_si128(_mm_srli_epi32(v, A), ma));
     return _mm_srai_epi32(_mm_slli_epi32(out, 16), 16);
   };
-  int x = 0;
-  for (; x + 8 <= j.width; x += 8) {
-    __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(j.s + x * 4));
-    __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(j.s + x * 4 + 16));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(j.d + x * 2), _mm_packs_epi32(lanes(v0), lanes(v1)));
-  }
-  for (; x < j.width; x++) {
-    uint16_t o = Narrow16Pixel(n, Load32(j.s + x * 4));
-    memcpy(j.d + x * 2, &o, 2);
-  }
+  NarrowRowEightAtATime(j, n, lanes);
 }
 
 // 4-4-4-4: the top nibble of each byte, two pixels' nibbles joined in 16-bit lanes and packed
