@@ -3,6 +3,7 @@
 # on 1024 x 768, full screen on 640 x 480) and counts the runs that showed the picture and ended
 # on the key. Not part of CI: it finds rare start-up races.
 #   tools/stress-e2e.sh [RUNS]        (default 50; needs a built Windows build and the prefix)
+#   LMLIB_STRESS_SCREENS="640x480x24" picks the screens (default both).
 # Logs and screenshots of failed runs are kept in build/stress/.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -16,7 +17,7 @@ out=build/stress
 mkdir -p "$out"
 echo "stress: $runs runs per screen of $exe ($LMLIB_WIN_BUILD build)"
 total_failed=0
-for screen in 1024x768x24 640x480x24; do
+for screen in ${LMLIB_STRESS_SCREENS:-1024x768x24 640x480x24}; do
   ok=0 focused=0 slow=0 failed=0
   for i in $(seq "$runs"); do
     log=$out/$screen-$i.txt
