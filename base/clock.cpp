@@ -34,8 +34,8 @@ int ClockMilliseconds() {
 int64_t ClockMicroseconds(int useTimeStampCounter) {
   // A counter whose rate was never measured cannot be read as time.
   const int timeStampUsable = SystemFacts.timeStampCounter && SystemFacts.timeStampRate != 0;
-  switch (ChooseMicrosecondSource(timeStampUsable, useTimeStampCounter,
-                                  LibraryInitialised, PerformanceCounterAvailable,
+  switch (ChooseMicrosecondSource(timeStampUsable, useTimeStampCounter, LibraryInitialised,
+                                  PerformanceCounterAvailable,
                                   PlatformApis.timeGetTime != nullptr)) {
     case MicrosecondSource::TimeStampCounter:
       return TicksToMicroseconds(__builtin_ia32_rdtsc(), SystemFacts.timeStampRate);
@@ -54,8 +54,7 @@ int64_t ClockMicroseconds(int useTimeStampCounter) {
     }
     case MicrosecondSource::MultimediaTimer:
       return static_cast<int64_t>(PlatformApis.timeGetTime()) * 1000;
-    case MicrosecondSource::None:
-      break;
+    case MicrosecondSource::None: break;
   }
   return -1;
 }
@@ -74,12 +73,14 @@ int ReadLocalDateTime(DateTimeRecord* out) {
 
 int FileTimeToDateTime(const FILETIME* fileTime, DateTimeRecord* out) {
   PlatformCalendar fields;
-  uint64_t ticks = (static_cast<uint64_t>(fileTime->dwHighDateTime) << 32) | fileTime->dwLowDateTime;
+  uint64_t ticks =
+      (static_cast<uint64_t>(fileTime->dwHighDateTime) << 32) | fileTime->dwLowDateTime;
   if (!PlatformFileTimeToLocal(ticks, &fields)) {
     *out = DateTimeRecord{};
     return -1;
   }
-  *out = DateTimeRecord{fields.year, fields.month, fields.day, fields.hour, fields.minute, fields.second};
+  *out = DateTimeRecord{fields.year, fields.month,  fields.day,
+                        fields.hour, fields.minute, fields.second};
   return 0;
 }
 

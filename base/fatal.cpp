@@ -18,7 +18,7 @@ namespace LmLib {
 void FatalError(const char* text) {
   LogAdd(text);
   LogAdd("\n");
-  if (LifecycleHooks.ShutDownForFatal) LifecycleHooks.ShutDownForFatal();
+  if (LifecycleHooks.shutDownForFatal) LifecycleHooks.shutDownForFatal();
 #if defined(LM_WIN32)
   TearDownLibraryLock();
   ExitProcess(static_cast<UINT>(-1));

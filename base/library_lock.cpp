@@ -27,7 +27,8 @@ static void PrepareLibraryLock() {
 static void RemoveQueueHead() {
   LibraryLockRecord& lock = LibraryLock;
   HANDLE headEvent = lock.queue[0].event;
-  memmove(&lock.queue[0], &lock.queue[1], sizeof(lock.queue[0]) * static_cast<size_t>(lock.waiting - 1));
+  memmove(&lock.queue[0], &lock.queue[1],
+          sizeof(lock.queue[0]) * static_cast<size_t>(lock.waiting - 1));
   lock.queue[lock.waiting - 1].event = headEvent;
   lock.queue[lock.waiting - 1].thread = 0;
   --lock.waiting;

@@ -31,7 +31,7 @@ void UnlockLibrary();
 // What the lifecycle asks of the start-up sequence above it; system/ fills the slot when the
 // library starts (InstallLifecycleHooks).
 struct LifecycleHooksRecord {
-  void (*ShutDownForFatal)();  // undoes as much of start-up as it can before the process ends
+  void (*shutDownForFatal)();  // undoes as much of start-up as it can before the process ends
 };
 extern LifecycleHooksRecord LifecycleHooks;
 

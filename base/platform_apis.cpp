@@ -12,7 +12,8 @@ namespace {
 
 template <typename Slot>
 void Find(HMODULE module, Slot& slot, const char* name) {
-  slot = module ? reinterpret_cast<Slot>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
+  slot = module ? reinterpret_cast<Slot>(reinterpret_cast<void*>(GetProcAddress(module, name)))
+                : nullptr;
 }
 
 uint32_t MultimediaMilliseconds() { return PlatformApis.timeGetTime(); }

@@ -11,7 +11,7 @@ struct RandomGeneratorRecord {
   uint32_t output[kRandomWords];  // one block of tempered outputs
   int nextOutput;                 // index of the next unread output
   int seeded;
-  int useMmx;                     // noted at seeding; the block generation is the same either way
+  int useMmx;  // noted at seeding; the block generation is the same either way
 };
 extern RandomGeneratorRecord RandomGenerator;
 

@@ -6,15 +6,15 @@
 namespace LmLib {
 
 struct SystemFactsRecord {
-  char systemText[256];     // "%s ( Build %d %s )": name, build number, service-pack text
-  int systemCode;           // see BuildSystemName
-  char processorName[49];   // brand string, empty when the processor reports none
-  int processorSpeed;       // time-stamp counter ticks per microsecond (MHz), 0 when not measured
-  int timeStampCounter;     // the processor has a time-stamp counter
-  uint64_t timeStampRate;   // time-stamp counter ticks per second
+  char systemText[256];    // "%s ( Build %d %s )": name, build number, service-pack text
+  int systemCode;          // see BuildSystemName
+  char processorName[49];  // brand string, empty when the processor reports none
+  int processorSpeed;      // time-stamp counter ticks per microsecond (MHz), 0 when not measured
+  int timeStampCounter;    // the processor has a time-stamp counter
+  uint64_t timeStampRate;  // time-stamp counter ticks per second
   int mmx, sse, sse2, ssse3;
   int logicalProcessors;
-  int loadingThreads;       // the loading-thread setting: the number of logical processors
+  int loadingThreads;  // the loading-thread setting: the number of logical processors
   uint64_t totalMemory, freeMemory;
   int desktopWidth, desktopHeight, desktopColorBits;
   uint64_t counterFrequency;  // performance-counter counts per second

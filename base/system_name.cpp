@@ -27,12 +27,18 @@ void BuildSystemName(int platformId, int major, int minor, const char* servicePa
       part = "Me", found = kSystemWinMe;
     }
   } else if (platformId == kPlatformWinNT) {
-    if (major == 3) part = "NT 3.51", found = kSystemNT351;
-    else if (major == 4) part = "4.0", found = kSystemNT4;
-    else if (major == 5 && minor == 0) part = "2000", found = kSystem2000;
-    else if (major == 5 && minor == 1) part = "XP", found = kSystemXP;
-    else if (major == 6 && minor == 0) part = "Vista", found = kSystemVista;
-    else if (major == 6 && minor == 1) part = "7", found = kSystem7;
+    if (major == 3)
+      part = "NT 3.51", found = kSystemNT351;
+    else if (major == 4)
+      part = "4.0", found = kSystemNT4;
+    else if (major == 5 && minor == 0)
+      part = "2000", found = kSystem2000;
+    else if (major == 5 && minor == 1)
+      part = "XP", found = kSystemXP;
+    else if (major == 6 && minor == 0)
+      part = "Vista", found = kSystemVista;
+    else if (major == 6 && minor == 1)
+      part = "7", found = kSystem7;
   }
   snprintf(name, static_cast<size_t>(size), "Windows%s%s", part, extra);
   if (found >= 0 && code != nullptr) *code = found;

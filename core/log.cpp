@@ -21,7 +21,8 @@ int LogTimePrefixOff = 0;
 uint32_t (*LogTimeSource)() = nullptr;
 
 // Local date and time for the dated log name; the clocks module installs the real reader.
-void (*LogLocalTime)(int* year, int* month, int* day, int* hour, int* minute, int* second) = nullptr;
+void (*LogLocalTime)(int* year, int* month, int* day, int* hour, int* minute,
+                     int* second) = nullptr;
 
 namespace {
 

@@ -16,19 +16,19 @@ namespace {
 int RefreshFont() {
   if (!ScreenLog.active && ScreenLogStart() < 0) return -1;
   if (!ScreenLog.fontLost) return 0;
-  if (!ScreenLogHooks.MakeFont) return -1;
-  int handle = ScreenLogHooks.MakeFont();
+  if (!ScreenLogHooks.makeFont) return -1;
+  int handle = ScreenLogHooks.makeFont();
   if (handle < 0) return -1;
   ScreenLog.fontHandle = handle;
   ScreenLog.fontLost = 0;
-  if (ScreenLogHooks.Watch) ScreenLogHooks.Watch(handle, &ScreenLog.fontLost);
+  if (ScreenLogHooks.watch) ScreenLogHooks.watch(handle, &ScreenLog.fontLost);
   return 0;
 }
 
 }  // namespace
 
 int ScreenLogStart() {
-  if (!ScreenLogHooks.Ready || !ScreenLogHooks.Ready()) return -1;
+  if (!ScreenLogHooks.ready || !ScreenLogHooks.ready()) return -1;
   if (ScreenLog.active) return 0;
   ScreenLog.active = 1;
   ScreenLog.fontSize = 16;
@@ -45,7 +45,8 @@ int ScreenLogStart() {
 
 int ScreenLogEnd() {
   if (!ScreenLog.active) return 0;
-  if (!ScreenLog.fontLost && ScreenLogHooks.RemoveFont) ScreenLogHooks.RemoveFont(ScreenLog.fontHandle);
+  if (!ScreenLog.fontLost && ScreenLogHooks.removeFont)
+    ScreenLogHooks.removeFont(ScreenLog.fontHandle);
   ScreenLog.fontLost = 1;
   ScreenLog.fontHandle = -1;
   ScreenLog.active = 0;
@@ -54,14 +55,14 @@ int ScreenLogEnd() {
 
 int ScreenLogDraw() {
   if (!ScreenLog.active && ScreenLogStart() < 0) return 0;
-  if (RefreshFont() < 0 || !ScreenLogHooks.Draw || !ScreenLogHooks.TargetHeight) return 0;
-  int lines = ScreenLogHooks.TargetHeight() / 16;
+  if (RefreshFont() < 0 || !ScreenLogHooks.draw || !ScreenLogHooks.targetHeight) return 0;
+  int lines = ScreenLogHooks.targetHeight() / 16;
   if (lines > kScreenLogLines) lines = kScreenLogLines;
   for (int i = 0; i < lines; i++) {
     char line[kScreenLogLineBytes + 1];
     memcpy(line, ScreenLog.lines[i], kScreenLogLineBytes);
     line[kScreenLogLineBytes] = '\0';
-    if (line[0]) ScreenLogHooks.Draw(0, i * 16, line, 0xFFFFFF, ScreenLog.fontHandle, 0x000000);
+    if (line[0]) ScreenLogHooks.draw(0, i * 16, line, 0xFFFFFF, ScreenLog.fontHandle, 0x000000);
   }
   return 0;
 }

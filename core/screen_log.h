@@ -5,12 +5,12 @@
 namespace LmLib {
 
 struct ScreenLogHooksRecord {
-  int (*Ready)();         // 1 when the graphics system and the main window exist
-  int (*TargetHeight)();  // height of the current drawing screen
-  int (*MakeFont)();      // the log's font: a handle or -1
-  int (*RemoveFont)(int handle);
-  int (*Watch)(int handle, int* lostFlag);
-  int (*Draw)(int x, int y, const char* text, int color, int handle, int edgeColor);
+  int (*ready)();         // 1 when the graphics system and the main window exist
+  int (*targetHeight)();  // height of the current drawing screen
+  int (*makeFont)();      // the log's font: a handle or -1
+  int (*removeFont)(int handle);
+  int (*watch)(int handle, int* lostFlag);
+  int (*draw)(int x, int y, const char* text, int color, int handle, int edgeColor);
 };
 extern ScreenLogHooksRecord ScreenLogHooks;
 

@@ -82,7 +82,8 @@ StreamHandle ArchiveAwareOpen(const char* path, int useCache, int unused, int as
   ArchiveLayerStart();
   PlatformLock* lock = ArchiveLayerLock();
   PlatformLockEnter(lock);
-  const int limit = OpenFileLimit > 0 && OpenFileLimit < kOpenFileSlots ? OpenFileLimit : kOpenFileSlots;
+  const int limit =
+      OpenFileLimit > 0 && OpenFileLimit < kOpenFileSlots ? OpenFileLimit : kOpenFileSlots;
   if (openCount >= limit) {
     PlatformLockLeave(lock);
     LogAdd("同時に開けるファイルの数が限界を超えました\n");
@@ -241,10 +242,12 @@ int ArchiveAwareFindClose(FindHandle handle) {
 }
 
 const StreamFunctions ArchiveAwareStreamFunctions = {
-    ArchiveAwareOpen,    ArchiveAwareClose,     ArchiveAwareTell,
-    ArchiveAwareSeek,    ArchiveAwareRead,      ArchiveAwareEof,
-    ArchiveAwareIsIdle,  ArchiveAwareChangeDirectory, ArchiveAwareGetDirectory,
-    ArchiveAwareFindFirst, ArchiveAwareFindNext, ArchiveAwareFindClose,
+    ArchiveAwareOpen,         ArchiveAwareClose,
+    ArchiveAwareTell,         ArchiveAwareSeek,
+    ArchiveAwareRead,         ArchiveAwareEof,
+    ArchiveAwareIsIdle,       ArchiveAwareChangeDirectory,
+    ArchiveAwareGetDirectory, ArchiveAwareFindFirst,
+    ArchiveAwareFindNext,     ArchiveAwareFindClose,
 };
 
 }  // namespace LmLib

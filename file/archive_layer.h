@@ -14,10 +14,10 @@ constexpr int kOpenFileSlots = 32768;
 constexpr uint32_t kLayerHandleBits = 0xF0000000u;
 
 // Settings (the library never changes them).
-extern char ArchiveExtension[16];     // "LMA"
-extern int UseArchiveKey;             // 1: open archives with ArchiveKeyString
-extern char ArchiveKeyString[256];    // empty by default
-extern int LooseFilesFirst;           // 1: try the disk before the archive
+extern char ArchiveExtension[16];   // "LMA"
+extern int UseArchiveKey;           // 1: open archives with ArchiveKeyString
+extern char ArchiveKeyString[256];  // empty by default
+extern int LooseFilesFirst;         // 1: try the disk before the archive
 // How many files may be open at once through the layer: kOpenFileSlots by default, never more.
 extern int OpenFileLimit;
 

@@ -15,7 +15,8 @@ namespace LmLib {
 static constexpr uint64_t kLzMaxExpansion = 2049;
 
 static bool Decompress(ArchivedStream* state, const unsigned char* block) {
-  const int64_t got = LzDecodeBounded(block, state->fields.compressedSize, state->plain, state->fields.size);
+  const int64_t got =
+      LzDecodeBounded(block, state->fields.compressedSize, state->plain, state->fields.size);
   return got == static_cast<int64_t>(state->fields.size);
 }
 
@@ -46,7 +47,8 @@ static int OpenCompressed(ArchivedStream* state) {
   if (NativeSeek(state->stream, static_cast<int>(offset), 0) != 0) return -1;
   state->pendingPosition = offset;
   if (state->async) {
-    if (NativeRead(state->packed, 1, f.compressedSize, state->stream) != f.compressedSize) return -1;
+    if (NativeRead(state->packed, 1, f.compressedSize, state->stream) != f.compressedSize)
+      return -1;
     state->pending = 1;
     return 0;
   }
@@ -128,10 +130,12 @@ uint32_t ArchivedRead(ArchivedStream* state, void* buffer, uint32_t bytes) {
   if (state->plain != nullptr) {
     memcpy(buffer, state->plain + state->position, bytes);
   } else if (state->context->inMemory) {
-    const uint32_t offset = state->context->header.dataOffset + state->fields.dataPos + state->position;
+    const uint32_t offset =
+        state->context->header.dataOffset + state->fields.dataPos + state->position;
     memcpy(buffer, state->context->image + offset, bytes);
   } else {
-    const uint32_t offset = state->context->header.dataOffset + state->fields.dataPos + state->position;
+    const uint32_t offset =
+        state->context->header.dataOffset + state->fields.dataPos + state->position;
     if (static_cast<uint32_t>(NativeTell(state->stream)) != offset &&
         NativeSeek(state->stream, static_cast<int>(offset), 0) != 0) {
       return 0;

@@ -15,9 +15,9 @@ using AsyncCallback = void (*)(AsyncRequest* request);
 
 // One block from TrackedAlloc: these fields, then parameterBytes of packed parameters.
 struct AsyncRequest {
-  int index;       // slot in the request table
-  int running;     // 0 queued, 1 taken by a worker, -1 queued but held back (see AddHeld)
-  uint32_t time;   // millisecond clock when queued
+  int index;      // slot in the request table
+  int running;    // 0 queued, 1 taken by a worker, -1 queued but held back (see AddHeld)
+  uint32_t time;  // millisecond clock when queued
   AsyncCallback callback;
   int parameterBytes;
 };

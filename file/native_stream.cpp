@@ -179,9 +179,9 @@ int NativeIsIdle(StreamHandle handle) {
 }
 
 const StreamFunctions NativeStreamFunctions = {
-    NativeOpen,           NativeClose,        NativeTell,       NativeSeek,
-    NativeRead,           NativeEof,          NativeIsIdle,     NativeChangeDirectory,
-    NativeGetDirectory,   NativeFindFirst,    NativeFindNext,   NativeFindClose,
+    NativeOpen,         NativeClose,     NativeTell,     NativeSeek,
+    NativeRead,         NativeEof,       NativeIsIdle,   NativeChangeDirectory,
+    NativeGetDirectory, NativeFindFirst, NativeFindNext, NativeFindClose,
 };
 
 }  // namespace LmLib

@@ -23,32 +23,32 @@ int SetStreamFunctions(const StreamFunctions* functions) {
 // Before InitLibrary has installed anything, the forwarders fall back to the default set, so a
 // tool or test that never starts the library still reads files.
 static const StreamFunctions& Installed() {
-  if (InstalledStreamFunctions.Open == nullptr) SetStreamFunctions(nullptr);
+  if (InstalledStreamFunctions.open == nullptr) SetStreamFunctions(nullptr);
   return InstalledStreamFunctions;
 }
 
 StreamHandle StreamOpen(const char* path, int useCache, int unused, int async) {
-  return Installed().Open(path, useCache, unused, async);
+  return Installed().open(path, useCache, unused, async);
 }
-int StreamClose(StreamHandle handle) { return Installed().Close(handle); }
-int StreamTell(StreamHandle handle) { return Installed().Tell(handle); }
+int StreamClose(StreamHandle handle) { return Installed().close(handle); }
+int StreamTell(StreamHandle handle) { return Installed().tell(handle); }
 int StreamSeek(StreamHandle handle, int offset, int origin) {
-  return Installed().Seek(handle, offset, origin);
+  return Installed().seek(handle, offset, origin);
 }
 size_t StreamRead(void* buffer, size_t elementSize, size_t count, StreamHandle handle) {
-  return Installed().Read(buffer, elementSize, count, handle);
+  return Installed().read(buffer, elementSize, count, handle);
 }
-int StreamEof(StreamHandle handle) { return Installed().Eof(handle); }
-int StreamIsIdle(StreamHandle handle) { return Installed().IsIdle(handle); }
-int StreamChangeDirectory(const char* path) { return Installed().ChangeDirectory(path); }
-int StreamGetDirectory(char* buffer) { return Installed().GetDirectory(buffer); }
+int StreamEof(StreamHandle handle) { return Installed().eof(handle); }
+int StreamIsIdle(StreamHandle handle) { return Installed().isIdle(handle); }
+int StreamChangeDirectory(const char* path) { return Installed().changeDirectory(path); }
+int StreamGetDirectory(char* buffer) { return Installed().getDirectory(buffer); }
 FindHandle StreamFindFirst(const char* pattern, FindFileInfo* info) {
-  return Installed().FindFirst(pattern, info);
+  return Installed().findFirst(pattern, info);
 }
 int StreamFindNext(FindHandle search, FindFileInfo* info) {
-  return Installed().FindNext(search, info);
+  return Installed().findNext(search, info);
 }
-int StreamFindClose(FindHandle search) { return Installed().FindClose(search); }
+int StreamFindClose(FindHandle search) { return Installed().findClose(search); }
 
 StreamReadOps FileStreamReadOps = {StreamTell, StreamSeek,   StreamRead,
                                    StreamEof,  StreamIsIdle, StreamClose};

@@ -28,20 +28,20 @@ struct FindFileInfo {
 // Twelve operations, in this order; the table is copied whole.
 struct StreamFunctions {
   // path, use cache, unused (callers pass 1 or 0), asynchronous → handle, 0 on failure
-  StreamHandle (*Open)(const char* path, int useCache, int unused, int async);
-  int (*Close)(StreamHandle handle);
-  int (*Tell)(StreamHandle handle);
+  StreamHandle (*open)(const char* path, int useCache, int unused, int async);
+  int (*close)(StreamHandle handle);
+  int (*tell)(StreamHandle handle);
   // origin: 0 start, 1 current, 2 end → 0, −1 on failure
-  int (*Seek)(StreamHandle handle, int offset, int origin);
+  int (*seek)(StreamHandle handle, int offset, int origin);
   // → number of whole elements read
-  size_t (*Read)(void* buffer, size_t elementSize, size_t count, StreamHandle handle);
-  int (*Eof)(StreamHandle handle);     // −1 when the end-of-file flag is set
-  int (*IsIdle)(StreamHandle handle);  // 1 when no asynchronous operation is pending
-  int (*ChangeDirectory)(const char* path);
-  int (*GetDirectory)(char* buffer);  // buffer of at least 260 bytes
-  FindHandle (*FindFirst)(const char* pattern, FindFileInfo* info);  // info may be null
-  int (*FindNext)(FindHandle search, FindFileInfo* info);            // −1: no more matches
-  int (*FindClose)(FindHandle search);
+  size_t (*read)(void* buffer, size_t elementSize, size_t count, StreamHandle handle);
+  int (*eof)(StreamHandle handle);     // −1 when the end-of-file flag is set
+  int (*isIdle)(StreamHandle handle);  // 1 when no asynchronous operation is pending
+  int (*changeDirectory)(const char* path);
+  int (*getDirectory)(char* buffer);                                 // buffer of at least 260 bytes
+  FindHandle (*findFirst)(const char* pattern, FindFileInfo* info);  // info may be null
+  int (*findNext)(FindHandle search, FindFileInfo* info);            // −1: no more matches
+  int (*findClose)(FindHandle search);
 };
 
 // Copies a table into the installed one; null installs the default set (archive-aware when
@@ -68,12 +68,12 @@ int StreamFindClose(FindHandle search);
 
 // The six operations a loader uses on an already opened source, in this order.
 struct StreamReadOps {
-  int (*Tell)(StreamHandle handle);
-  int (*Seek)(StreamHandle handle, int offset, int origin);
-  size_t (*Read)(void* buffer, size_t elementSize, size_t count, StreamHandle handle);
-  int (*Eof)(StreamHandle handle);
-  int (*IsIdle)(StreamHandle handle);
-  int (*Close)(StreamHandle handle);
+  int (*tell)(StreamHandle handle);
+  int (*seek)(StreamHandle handle, int offset, int origin);
+  size_t (*read)(void* buffer, size_t elementSize, size_t count, StreamHandle handle);
+  int (*eof)(StreamHandle handle);
+  int (*isIdle)(StreamHandle handle);
+  int (*close)(StreamHandle handle);
 };
 
 // What a loader receives: the operations followed by the handle.

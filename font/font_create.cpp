@@ -25,8 +25,10 @@ void* MakePlatformFont(const FontRecord* f, int height) {
   int charSet = PlatformCharSetOf(f->charSet);
   if (f->faceName[0]) {
     void* font = PlatformFontCreate(f->faceName, height, weight, f->italic, charSet);
-    if (!font) font = PlatformFontCreate(f->faceName, height, weight, f->italic, kPlatformDefaultCharSet);
-    if (!font) font = PlatformFontCreate(f->faceName, height, weight, f->italic, kPlatformShiftJisCharSet);
+    if (!font)
+      font = PlatformFontCreate(f->faceName, height, weight, f->italic, kPlatformDefaultCharSet);
+    if (!font)
+      font = PlatformFontCreate(f->faceName, height, weight, f->italic, kPlatformShiftJisCharSet);
     if (!font) LogAdd("指定のフォントの作成に失敗しました\n");
     return font;
   }
@@ -101,7 +103,9 @@ int SetUpMemoryCache(FontRecord* f) {
   f->rows = f->capacity;
   f->memPitch = (f->memBits * f->cellSize + 7) / 8;
   uint64_t bytes = (uint64_t)f->memPitch * f->cellSize * f->capacity;
-  f->memCache = bytes < 0x7FFFFFFF ? static_cast<uint8_t*>(TrackedAllocZeroed((uint32_t)bytes, "", 0)) : nullptr;
+  f->memCache = bytes < 0x7FFFFFFF
+                    ? static_cast<uint8_t*>(TrackedAllocZeroed((uint32_t)bytes, "", 0))
+                    : nullptr;
   if (!f->memCache) {
     LogAdd("フォントのキャッシュ用メモリの確保に失敗しました in CreateFontToHandle");
     return -1;
@@ -125,7 +129,9 @@ struct DeleteCall {
   MainThreadCall call;
   int handle;
 };
-int RunDelete(MainThreadCall* call) { return HandleDelete(&FontTable, reinterpret_cast<DeleteCall*>(call)->handle); }
+int RunDelete(MainThreadCall* call) {
+  return HandleDelete(&FontTable, reinterpret_cast<DeleteCall*>(call)->handle);
+}
 
 void CreateOnWorker(AsyncRequest* q) {
   FontSettingsRecord s;
@@ -163,7 +169,8 @@ int CreateFontBody(FontRecord* f, const FontSettingsRecord* settings, int onWork
   FontSettingsRecord s = *settings;
   ApplyDefaults(&s);
   if (s.edgeSize > 1) s.fontType |= kFontEdgeBit;
-  if ((s.fontType & kFontAntialiasBit) && GraphicsSettings.ColorBits == 8) s.fontType &= ~kFontAntialiasBit;
+  if ((s.fontType & kFontAntialiasBit) && ScreenSettings.colorBits == 8)
+    s.fontType &= ~kFontAntialiasBit;
 
   TextCopyBounded(f->faceName, s.faceName, (int)sizeof(f->faceName) - 1);
   f->size = s.size;

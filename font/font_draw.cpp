@@ -47,7 +47,9 @@ int DrawGlyphsDevice(FontRecord* f, float x, float y, const char* text, int leng
   int edged = (f->fontType & kFontEdgeBit) && f->edgeGraphic != -1;
   float pen = 0;
   unsigned lookupCode, platformCode;
-  for (int i = 0, step; (step = NextCharacter(text, i, length, f->charSet, &lookupCode, &platformCode)) > 0; i += step) {
+  for (int i = 0, step;
+       (step = NextCharacter(text, i, length, f->charSet, &lookupCode, &platformCode)) > 0;
+       i += step) {
     GlyphSlot* s = GlyphFor(f, lookupCode, platformCode);
     if (!s) continue;
     if (s->width > 0 && s->height > 0) {
@@ -82,9 +84,18 @@ int DrawTextWithFont(int x, int y, const char* text, int color, int handle, int 
     LogAdd("テキストキャッシュの作成に失敗しました");
     return -1;
   }
-  if (f->useTexture)
-    return DrawGlyphsDevice(f, (float)x, (float)y, text, length, color, edgeColor, vertical);
-  return DrawGlyphsSoftware(f, x, y, text, length, color, edgeColor, vertical);
+  // Glyphs come from the cache alone: a blend graphic the program set would mask them, so it is
+  // put aside while the text is drawn and set again afterwards.
+  const DrawStateRecord kept = DrawState;
+  if (kept.blendGraphic != -1) SetBlendGraphic(-1, 0, 0, 0);
+  int result =
+      f->useTexture
+          ? DrawGlyphsDevice(f, (float)x, (float)y, text, length, color, edgeColor, vertical)
+          : DrawGlyphsSoftware(f, x, y, text, length, color, edgeColor, vertical);
+  if (kept.blendGraphic != -1)
+    SetBlendGraphic(kept.blendGraphic, kept.blendGraphicType, kept.blendGraphicParam1,
+                    kept.blendGraphicParam2);
+  return result;
 }
 
 int DrawTextWithDefaultFont(int x, int y, const char* text, int color, int edgeColor) {
@@ -108,7 +119,9 @@ int TextWidthWithFont(const char* text, int length, int handle) {
   }
   int width = 0;
   unsigned lookupCode, platformCode;
-  for (int i = 0, step; (step = NextCharacter(text, i, length, f->charSet, &lookupCode, &platformCode)) > 0; i += step)
+  for (int i = 0, step;
+       (step = NextCharacter(text, i, length, f->charSet, &lookupCode, &platformCode)) > 0;
+       i += step)
     if (GlyphSlot* s = GlyphFor(f, lookupCode, platformCode)) width += s->advance + f->spacing;
   return width;
 }

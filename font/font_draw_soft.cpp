@@ -41,7 +41,8 @@ void Coverage(const FontRecord* f, const uint8_t* cell, int x, int y, int* body,
 
 uint32_t ReadPixel(const Surface& s, int x, int y) {
   const uint8_t* p = s.image->pixels + (size_t)y * s.image->base->pitch + (size_t)x * s.bpp;
-  return s.bpp == 2 ? (uint32_t)(p[0] | p[1] << 8) : (uint32_t)(p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24);
+  return s.bpp == 2 ? (uint32_t)(p[0] | p[1] << 8)
+                    : (uint32_t)(p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24);
 }
 
 void WritePixel(const Surface& s, int x, int y, uint32_t v) {
@@ -81,7 +82,9 @@ int DrawGlyphsSoftware(FontRecord* f, int x, int y, const char* text, int length
   s.bottom = DrawState.areaBottom < target->height ? DrawState.areaBottom : target->height;
   int pen = 0;
   unsigned lookupCode, platformCode;
-  for (int i = 0, step; (step = NextCharacter(text, i, length, f->charSet, &lookupCode, &platformCode)) > 0; i += step) {
+  for (int i = 0, step;
+       (step = NextCharacter(text, i, length, f->charSet, &lookupCode, &platformCode)) > 0;
+       i += step) {
     GlyphSlot* g = GlyphFor(f, lookupCode, platformCode);
     if (!g) continue;
     const uint8_t* cell = f->memCache + (size_t)g->index * f->cellSize * f->memPitch;

@@ -40,7 +40,8 @@ int HostGlyphLevel(unsigned code, int x, int y, int gray) {
   return ((x + y + code) % 3) != 0 ? 16 : 0;
 }
 
-void* PlatformFontCreate(const char* face, int height, int weight, int italic, int platformCharSet) {
+void* PlatformFontCreate(const char* face, int height, int weight, int italic,
+                         int platformCharSet) {
   (void)weight;
   bool ok = FaceExists(face);
   if (HostFont.creationCount < 16) {

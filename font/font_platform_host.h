@@ -14,10 +14,10 @@ struct HostFontRecord {
   int maxCharWidth;       // 0: the height
   int refuseDefaultFace;  // also refuse "ＭＳ ゴシック"
   int refuseAll;
-  unsigned failCode;      // GetGlyphOutline fails for this code (0: none)
+  unsigned failCode;  // GetGlyphOutline fails for this code (0: none)
   int liveFonts;
   int liveContexts;
-  int glyphCalls;         // bitmap requests
+  int glyphCalls;  // bitmap requests
   // The last creations: face ("" for none), height, platform character set, italic.
   struct Creation {
     char face[64];

@@ -11,7 +11,8 @@ struct PlatformGlyphContext {
   HGDIOBJ previous;
 };
 
-void* PlatformFontCreate(const char* face, int height, int weight, int italic, int platformCharSet) {
+void* PlatformFontCreate(const char* face, int height, int weight, int italic,
+                         int platformCharSet) {
   HFONT font = CreateFontA(height, 0, 0, 0, weight, italic ? TRUE : FALSE, FALSE, FALSE,
                            (DWORD)platformCharSet, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                            NONANTIALIASED_QUALITY, FIXED_PITCH, face);

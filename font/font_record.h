@@ -79,8 +79,8 @@ struct FontSystemRecord {
   int started;
   int defaultFont;
   FontSettingsRecord defaults;
-  int textureCacheOff;      // 1: never put the cache in a texture
-  int requestedCacheSize;   // characters, 0 = automatic
+  int textureCacheOff;     // 1: never put the cache in a texture
+  int requestedCacheSize;  // characters, 0 = automatic
 };
 extern FontSystemRecord FontSystem;
 extern HandleTable FontTable;

@@ -76,7 +76,8 @@ void RememberDefaultFont() {
 }
 void RestoreDefaultFont() {
   if (RememberedDefault.size == 0) return;
-  ChangeDefaultFont(RememberedDefault.faceName, RememberedDefault.size, RememberedDefault.thickness);
+  ChangeDefaultFont(RememberedDefault.faceName, RememberedDefault.size,
+                    RememberedDefault.thickness);
   memset(&RememberedDefault, 0, sizeof(RememberedDefault));
 }
 void ReleaseFonts() { FontSystemEnd(); }
@@ -152,19 +153,19 @@ int RecreateAllFonts() {
 
 void InstallFontHooks() {
   GraphicsHooksRecord& h = GraphicsHooks;
-  h.StartFonts = FontSystemStart;
-  h.ReleaseFonts = ReleaseFonts;
-  h.DefaultFontValid = DefaultFontValid;
-  h.RememberDefaultFont = RememberDefaultFont;
-  h.RestoreDefaultFont = RestoreDefaultFont;
-  h.RecreateFonts = RecreateFonts;
+  h.startFonts = FontSystemStart;
+  h.releaseFonts = ReleaseFonts;
+  h.defaultFontValid = DefaultFontValid;
+  h.rememberDefaultFont = RememberDefaultFont;
+  h.restoreDefaultFont = RestoreDefaultFont;
+  h.recreateFonts = RecreateFonts;
   ScreenLogHooksRecord& l = ScreenLogHooks;
-  l.Ready = LogScreenReady;
-  l.TargetHeight = LogTargetHeight;
-  l.MakeFont = LogFontCreate;
-  l.RemoveFont = DeleteFont;
-  l.Watch = WatchFontDeletion;
-  l.Draw = LogFontDraw;
+  l.ready = LogScreenReady;
+  l.targetHeight = LogTargetHeight;
+  l.makeFont = LogFontCreate;
+  l.removeFont = DeleteFont;
+  l.watch = WatchFontDeletion;
+  l.draw = LogFontDraw;
 }
 
 }  // namespace LmLib

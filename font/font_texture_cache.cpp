@@ -40,10 +40,10 @@ int CopyRectDirect(FontRecord* f, int x, int y, int w, int h) {
   TextureSet* set = g->textureSet;
   const TextureTile* t = &set->tiles[0];
   if (set->tileCount != 1 || !set->params.v[kTpDevicePath] || !set->params.v[kTpManaged] ||
-      set->mipLevels > 1 || !t->texture || t->x != 0 || t->y != 0 ||
-      x + w > t->textureWidth || y + h > t->textureHeight)
+      set->mipLevels > 1 || !t->texture || t->x != 0 || t->y != 0 || x + w > t->textureWidth ||
+      y + h > t->textureHeight)
     return 1;
-  const ColorFormat* device = ColorFormatForDeviceFormat(DeviceFormats.Kind[set->kind]);
+  const ColorFormat* device = ColorFormatForDeviceFormat(DeviceFormats.kind[set->kind]);
   if (!device || !SameColorLayout(device, &f->glyphFormat)) return 1;
   DevRect rect = {x, y, x + w, y + h};
   DevLockedRect locked;
@@ -97,7 +97,8 @@ int CreateOnThisThread(FontRecord* f) {
     return -1;
   }
   if (edged) {
-    f->edgeGraphic = DeriveGraphicHandle(f->textureWidth, 0, f->textureWidth, f->textureHeight, f->bodyGraphic);
+    f->edgeGraphic =
+        DeriveGraphicHandle(f->textureWidth, 0, f->textureWidth, f->textureHeight, f->bodyGraphic);
     if (f->edgeGraphic < 0) {
       f->edgeGraphic = -1;
       DeleteGraphic(f->bodyGraphic);
@@ -121,7 +122,9 @@ struct CreateCall {
   FontRecord* font;
 };
 
-int RunCreate(MainThreadCall* call) { return CreateOnThisThread(reinterpret_cast<CreateCall*>(call)->font); }
+int RunCreate(MainThreadCall* call) {
+  return CreateOnThisThread(reinterpret_cast<CreateCall*>(call)->font);
+}
 
 }  // namespace
 
@@ -140,7 +143,8 @@ int UploadCell(FontRecord* f, int slot) {
   CellPosition(f, slot, &x, &y);
   int w = f->cellSize < f->textureWidth - x ? f->cellSize : f->textureWidth - x;
   int r = TransferRect(f, x, y, w, f->cellSize);
-  if (r == 0 && (f->fontType & kFontEdgeBit)) r = TransferRect(f, x + f->textureWidth, y, w, f->cellSize);
+  if (r == 0 && (f->fontType & kFontEdgeBit))
+    r = TransferRect(f, x + f->textureWidth, y, w, f->cellSize);
   return r;
 }
 

@@ -21,7 +21,8 @@ void ClearCell(FontRecord* f, int slot) {
   CellPosition(f, slot, &x, &y);
   int cs = f->cellSize;
   if (!f->useTexture) {
-    if (f->memCache) memset(f->memCache + (size_t)slot * cs * f->memPitch, 0, (size_t)cs * f->memPitch);
+    if (f->memCache)
+      memset(f->memCache + (size_t)slot * cs * f->memPitch, 0, (size_t)cs * f->memPitch);
     return;
   }
   if (!f->staging) return;
@@ -30,7 +31,8 @@ void ClearCell(FontRecord* f, int slot) {
   int halves = (f->fontType & kFontEdgeBit) ? 2 : 1;
   for (int half = 0; half < halves; half++)
     for (int row = y; row < y + cs && row < f->stagingHeight; row++)
-      for (int col = x + half * f->textureWidth, end = col + cs; col < end && col < f->stagingWidth; col++) {
+      for (int col = x + half * f->textureWidth, end = col + cs; col < end && col < f->stagingWidth;
+           col++) {
         uint8_t* p = f->staging + (size_t)row * f->stagingPitch + (size_t)col * bpp;
         if (bpp == 2) {
           uint16_t s = (uint16_t)clear;
@@ -119,7 +121,8 @@ int RenderGlyph(FontRecord* f, void* context, unsigned lookupCode, unsigned plat
   s->width = (int16_t)w;
   s->height = (int16_t)h;
   if (size > 0 && w > 0 && h > 0) {
-    auto* buffer = static_cast<uint8_t*>(TrackedAllocZeroed((uint32_t)size + (uint32_t)info.blackBoxX * h, "", 0));
+    auto* buffer = static_cast<uint8_t*>(
+        TrackedAllocZeroed((uint32_t)size + (uint32_t)info.blackBoxX * h, "", 0));
     if (!buffer) GraphicsFatalError("アンチエイリアス文字取得用バッファの確保に失敗しました");
     if (PlatformGlyphOutline(ctx, platformCode, gray, &info, buffer, (uint32_t)size) < 0) {
       TrackedFree(buffer);
@@ -130,13 +133,15 @@ int RenderGlyph(FontRecord* f, void* context, unsigned lookupCode, unsigned plat
     ToLevels(buffer, (uint32_t)size, gray, info.blackBoxX, h, levels);
     // ToLevels wrote rows of the platform's width; re-pack them when the box was cut.
     if (info.blackBoxX != w)
-      for (int y = 0; y < h; y++) memmove(levels + (size_t)y * w, levels + (size_t)y * info.blackBoxX, (size_t)w);
+      for (int y = 0; y < h; y++)
+        memmove(levels + (size_t)y * w, levels + (size_t)y * info.blackBoxX, (size_t)w);
     int x, y;
     CellPosition(f, f->nextSlot, &x, &y);
     if (f->useTexture) {
       EncodeStagingGlyph(f, levels, w, h, x, y);
     } else if (f->memCache) {
-      EncodeMemoryGlyph(f, levels, w, h, f->memCache + (size_t)f->nextSlot * f->cellSize * f->memPitch);
+      EncodeMemoryGlyph(f, levels, w, h,
+                        f->memCache + (size_t)f->nextSlot * f->cellSize * f->memPitch);
     }
     TrackedFree(buffer);
   }
@@ -174,7 +179,9 @@ int CacheTextCharacters(FontRecord* f, const char* text, int length) {
   }
   int n = 0;
   unsigned lookupCode, platformCode;
-  for (int i = 0, step; n < f->capacity && (step = NextCharacter(text, i, length, f->charSet, &lookupCode, &platformCode)) > 0; i += step) {
+  for (int i = 0, step; n < f->capacity && (step = NextCharacter(text, i, length, f->charSet,
+                                                                 &lookupCode, &platformCode)) > 0;
+       i += step) {
     GlyphLookup* e = &f->lookup[lookupCode & 0xFFFF];
     if (e->cached) continue;
     e->cached = 2;

@@ -11,7 +11,7 @@ namespace LmLib {
 namespace {
 
 int DisplayBytesPerPixel() {
-  switch (DeviceFormats.Display) {
+  switch (DeviceFormats.display) {
     case kFmtR5G6B5:
     case kFmtX1R5G5B5:
     case kFmtA1R5G5B5:
@@ -35,7 +35,7 @@ void Release(DevSurface*& surface) {
 // One round; the two times are -1 when their way failed.
 void RunRound(int size, int64_t* lockTime, int64_t* targetTime) {
   *lockTime = *targetTime = -1;
-  DevFormat display = DeviceFormats.Display;
+  DevFormat display = DeviceFormats.display;
   DevRect square = {0, 0, size, size};
   DevSurface* system = nullptr;
   DevLockedRect systemLock = {};
@@ -45,21 +45,21 @@ void RunRound(int size, int64_t* lockTime, int64_t* targetTime) {
 
   int64_t start = DevMicroseconds();
   DevLockedRect backLock = {};
-  if (systemLocked && DeviceState.BackBuffer &&
-      DevSucceeded(DevSurfaceLockRect(DeviceState.BackBuffer, &backLock, &square, kLockReadOnly))) {
+  if (systemLocked && DeviceState.backBuffer &&
+      DevSucceeded(DevSurfaceLockRect(DeviceState.backBuffer, &backLock, &square, kLockReadOnly))) {
     CopyRows(backLock, systemLock, size);
-    DevSurfaceUnlockRect(DeviceState.BackBuffer);
+    DevSurfaceUnlockRect(DeviceState.backBuffer);
     *lockTime = DevMicroseconds() - start;
   }
 
   start = DevMicroseconds();
   DevSurface* target = nullptr;
   DevSurface* copy = nullptr;
-  if (systemLocked && DeviceState.BackBuffer &&
+  if (systemLocked && DeviceState.backBuffer &&
       DevSucceeded(DevCreateRenderTarget(size, size, display, kMultisampleNone, 0, 0, &target)) &&
       DevSucceeded(DevCreateOffscreenPlainSurface(size, size, display, kPoolSystemMem, &copy)) &&
       DevSucceeded(
-          DevStretchRect(DeviceState.BackBuffer, &square, target, nullptr, kTexFilterNone)) &&
+          DevStretchRect(DeviceState.backBuffer, &square, target, nullptr, kTexFilterNone)) &&
       DevSucceeded(DevGetRenderTargetData(target, copy))) {
     DevLockedRect copyLock = {};
     if (DevSucceeded(DevSurfaceLockRect(copy, &copyLock, nullptr, kLockReadOnly))) {
@@ -85,8 +85,8 @@ int BackBufferTestSize(int width, int height) {
 }
 
 void RunBackBufferReadBenchmark() {
-  DeviceCaps.UseBackBufferLock = 0;
-  int size = BackBufferTestSize(GraphicsSettings.ScreenWidth, GraphicsSettings.ScreenHeight);
+  DeviceCaps.useBackBufferLock = 0;
+  int size = BackBufferTestSize(ScreenSettings.screenWidth, ScreenSettings.screenHeight);
   int64_t lockTime = -1, targetTime = -1;
   for (int round = 0; round < 3; round++) RunRound(size, &lockTime, &targetTime);
   if (lockTime == -1 || targetTime == -1) {
@@ -99,7 +99,7 @@ void RunBackBufferReadBenchmark() {
   if (lockTime >= targetTime) {
     LogAdd("バックバッファロックを使用しません\n");
   } else {
-    DeviceCaps.UseBackBufferLock = 1;
+    DeviceCaps.useBackBufferLock = 1;
     LogAdd("バックバッファロックを使用します\n");
   }
 }

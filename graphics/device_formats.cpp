@@ -234,7 +234,7 @@ const FormatRow kRows[] = {
 };
 
 bool Accepted(DevFormat format, bool target) {
-  return DevSucceeded(DevCheckDeviceFormat(ChosenAdapter(), kDevTypeHal, DeviceFormats.Display,
+  return DevSucceeded(DevCheckDeviceFormat(ChosenAdapter(), kDevTypeHal, DeviceFormats.display,
                                            target ? kUsageRenderTarget : 0, kRtypeTexture, format));
 }
 
@@ -248,7 +248,7 @@ const char* RowName(const FormatRow& row, DevFormat format) {
 int SelectKind(const FormatRow& row) {
   DevFormat candidates[4] = {row.candidates[0], row.candidates[1], row.candidates[2],
                              row.candidates[3]};
-  if (row.kind == kTarget16 && DeviceFormats.Display == kFmtR5G6B5) {
+  if (row.kind == kTarget16 && DeviceFormats.display == kFmtR5G6B5) {
     candidates[0] = kFmtR5G6B5;
     candidates[1] = kFmtX1R5G5B5;
   }
@@ -260,7 +260,7 @@ int SelectKind(const FormatRow& row) {
     }
   bool dxt = row.kind >= kDxt1 && row.kind <= kDxt5;
   if (dxt) {
-    DeviceFormats.Kind[row.kind] = chosen ? chosen : DeviceFormats.Kind[row.fallbackKind];
+    DeviceFormats.kind[row.kind] = chosen ? chosen : DeviceFormats.kind[row.fallbackKind];
     LogAddFormat(row.logFormat, chosen ? row.noneLine : "使えません");
     return 0;
   }
@@ -268,13 +268,13 @@ int SelectKind(const FormatRow& row) {
     switch (row.fallback) {
       case kFail: LogAdd(row.noneLine); return -1;
       case kZero:
-        DeviceFormats.Kind[row.kind] = 0;
+        DeviceFormats.kind[row.kind] = 0;
         LogAdd(row.noneLine);
         return 0;
-      case kTakeKind: chosen = DeviceFormats.Kind[row.fallbackKind]; break;
+      case kTakeKind: chosen = DeviceFormats.kind[row.fallbackKind]; break;
     }
   }
-  DeviceFormats.Kind[row.kind] = chosen;
+  DeviceFormats.kind[row.kind] = chosen;
   LogAddFormat(row.logFormat, RowName(row, chosen));
   return 0;
 }
@@ -282,14 +282,14 @@ int SelectKind(const FormatRow& row) {
 int SelectZBufferFormat() {
   const DevFormat candidates[] = {kFmtD16, kFmtD24X8, kFmtD32};
   for (DevFormat c : candidates) {
-    if (DevSucceeded(DevCheckDepthStencilMatch(ChosenAdapter(), kDevTypeHal, DeviceFormats.Display,
-                                               DeviceFormats.Display, c))) {
-      DeviceFormats.ZBuffer = c;
+    if (DevSucceeded(DevCheckDepthStencilMatch(ChosenAdapter(), kDevTypeHal, DeviceFormats.display,
+                                               DeviceFormats.display, c))) {
+      DeviceFormats.zBuffer = c;
       LogAddFormat("Ｚバッファのフォーマットは %s です", DeviceFormatName(c));
       return 0;
     }
   }
-  DeviceFormats.ZBuffer = 0;
+  DeviceFormats.zBuffer = 0;
   LogAdd("使用できる Zバッファフォーマットが見つかりませんでした\n");
   return -1;
 }
@@ -302,48 +302,48 @@ void LogDisplayFormat(DevFormat display) {
 
 void LogCapabilityReport() {
   const DeviceCapsRecord& c = DeviceCaps;
-  LogAddFormat("同時にレンダリングできるバッファの数:%d", c.SimultaneousRenderTargets);
-  LogAddFormat("最大テクスチャサイズ　幅:%d 高さ:%d", c.MaxTextureWidth, c.MaxTextureHeight);
+  LogAddFormat("同時にレンダリングできるバッファの数:%d", c.simultaneousRenderTargets);
+  LogAddFormat("最大テクスチャサイズ　幅:%d 高さ:%d", c.maxTextureWidth, c.maxTextureHeight);
   LogAddFormat("テクスチャステージテンポラリレジスタ：%s",
-               c.TextureStageTempRegister ? "使用可" : "使用不可");
+               c.textureStageTempRegister ? "使用可" : "使用不可");
   LogAddFormat("減算合成のハードウェア対応：%s",
-               c.SubtractiveBlend ? "ネイティブ" : "エミュレート");
-  if (c.ShaderCapableDevice) {
+               c.subtractiveBlend ? "ネイティブ" : "エミュレート");
+  if (c.shaderCapableDevice) {
     LogAddFormat("ハードウェア頂点シェーダーバージョンコード：%x",
-                 (unsigned)DeviceState.Caps.VertexShaderVersion);
+                 (unsigned)DeviceState.caps.VertexShaderVersion);
     LogAddFormat("エミュレーション頂点シェーダーバージョンコード：エミュレーション無し");
   } else {
     LogAddFormat("ハードウェア頂点シェーダーバージョンコード：%x",
-                 (unsigned)c.HardwareVertexShaderVersion);
+                 (unsigned)c.hardwareVertexShaderVersion);
     LogAddFormat("エミュレーション頂点シェーダーバージョンコード：%x",
-                 (unsigned)DeviceState.Caps.VertexShaderVersion);
+                 (unsigned)DeviceState.caps.VertexShaderVersion);
   }
   LogAddFormat("ピクセルシェーダーバージョンコード：%x",
-               (unsigned)DeviceState.Caps.PixelShaderVersion);
+               (unsigned)DeviceState.caps.PixelShaderVersion);
 }
 
 }  // namespace
 
 void DeriveDeviceCaps(const DevCaps& caps) {
   DeviceCapsRecord& c = DeviceCaps;
-  c.SimultaneousRenderTargets = caps.NumSimultaneousRTs > 16 ? 16 : (int)caps.NumSimultaneousRTs;
-  c.TextureStageTempRegister = (caps.PrimitiveMiscCaps & kPmiscCapsTssArgTemp) != 0;
-  c.SubtractiveBlend = (caps.PrimitiveMiscCaps & kPmiscCapsBlendOp) != 0;
-  c.Pow2Required = (caps.TextureCaps & kPTextureCapsPow2) != 0;
-  c.NonPow2Conditional = (caps.TextureCaps & kPTextureCapsNonPow2Conditional) != 0;
-  c.MaxTextureWidth = caps.MaxTextureWidth ? (int)caps.MaxTextureWidth : 256;
-  c.MaxTextureHeight = caps.MaxTextureHeight ? (int)caps.MaxTextureHeight : 256;
-  c.MaxTextureSize =
-      c.MaxTextureWidth < c.MaxTextureHeight ? c.MaxTextureWidth : c.MaxTextureHeight;
-  bool forcedSoftware = GraphicsSettings.ForceSoftwareVertexProcessing != 0;
-  c.VertexShader20 = !forcedSoftware && (caps.VertexShaderVersion & 0xFFFF) > 0x1FF;
-  c.PixelShader20 = !forcedSoftware && (caps.PixelShaderVersion & 0xFFFF) > 0x1FF;
+  c.simultaneousRenderTargets = caps.NumSimultaneousRTs > 16 ? 16 : (int)caps.NumSimultaneousRTs;
+  c.textureStageTempRegister = (caps.PrimitiveMiscCaps & kPmiscCapsTssArgTemp) != 0;
+  c.subtractiveBlend = (caps.PrimitiveMiscCaps & kPmiscCapsBlendOp) != 0;
+  c.pow2Required = (caps.TextureCaps & kPTextureCapsPow2) != 0;
+  c.nonPow2Conditional = (caps.TextureCaps & kPTextureCapsNonPow2Conditional) != 0;
+  c.maxTextureWidth = caps.MaxTextureWidth ? (int)caps.MaxTextureWidth : 256;
+  c.maxTextureHeight = caps.MaxTextureHeight ? (int)caps.MaxTextureHeight : 256;
+  c.maxTextureSize =
+      c.maxTextureWidth < c.maxTextureHeight ? c.maxTextureWidth : c.maxTextureHeight;
+  bool forcedSoftware = ScreenSettings.forceSoftwareVertexProcessing != 0;
+  c.vertexShader20 = !forcedSoftware && (caps.VertexShaderVersion & 0xFFFF) > 0x1FF;
+  c.pixelShader20 = !forcedSoftware && (caps.PixelShaderVersion & 0xFFFF) > 0x1FF;
 }
 
 int SelectDeviceFormats() {
   DevCaps caps = {};
   DevGetDeviceCaps(&caps);
-  DeviceState.Caps = caps;
+  DeviceState.caps = caps;
   DeriveDeviceCaps(caps);
 
   DevAdapterIdentifier id = {};
@@ -351,17 +351,17 @@ int SelectDeviceFormats() {
   LogAddFormat("Driver:%s  Description:%s", id.Driver, id.Description);
 
   DevSurfaceDesc desc = {};
-  if (DeviceState.BackBuffer) DevSurfaceGetDesc(DeviceState.BackBuffer, &desc);
-  DeviceFormats.Display = desc.Format;
+  if (DeviceState.backBuffer) DevSurfaceGetDesc(DeviceState.backBuffer, &desc);
+  DeviceFormats.display = desc.Format;
   LogDisplayFormat(desc.Format);
 
   if (SelectZBufferFormat() < 0) return -1;
   for (const FormatRow& row : kRows)
     if (SelectKind(row) < 0) return -1;
 
-  bool bits32 = GraphicsSettings.ColorBits == 32;
-  DeviceFormats.RenderTarget = DeviceFormats.Kind[bits32 ? kTarget32 : kTarget16];
-  DeviceFormats.AlphaTest = DeviceFormats.Kind[bits32 ? kAlphaTest32 : kAlphaTest16];
+  bool bits32 = ScreenSettings.colorBits == 32;
+  DeviceFormats.renderTarget = DeviceFormats.kind[bits32 ? kTarget32 : kTarget16];
+  DeviceFormats.alphaTest = DeviceFormats.kind[bits32 ? kAlphaTest32 : kAlphaTest16];
 
   LogCapabilityReport();
   RunBackBufferReadBenchmark();

@@ -7,26 +7,26 @@
 namespace LmLib {
 
 struct DeviceFormatsRecord {
-  DevFormat Display;
-  DevFormat Kind[kTextureKindCount];  // indexed by TextureFormatKind; 0 = not usable
-  DevFormat RenderTarget;             // for the current colour bits
-  DevFormat AlphaTest;                // for the current colour bits
-  DevFormat ZBuffer;
+  DevFormat display;
+  DevFormat kind[kTextureKindCount];  // indexed by TextureFormatKind; 0 = not usable
+  DevFormat renderTarget;             // for the current colour bits
+  DevFormat alphaTest;                // for the current colour bits
+  DevFormat zBuffer;
 };
 extern DeviceFormatsRecord DeviceFormats;
 
 struct DeviceCapsRecord {
-  int SimultaneousRenderTargets;  // at most 16
-  int TextureStageTempRegister;
-  int SubtractiveBlend;
-  int Pow2Required;
-  int NonPow2Conditional;
-  int MaxTextureWidth, MaxTextureHeight, MaxTextureSize;
-  int VertexShader20, PixelShader20;
-  int ShaderCapableDevice;
-  uint32_t HardwareVertexShaderVersion;
-  int ShadersInUse;
-  int UseBackBufferLock;
+  int simultaneousRenderTargets;  // at most 16
+  int textureStageTempRegister;
+  int subtractiveBlend;
+  int pow2Required;
+  int nonPow2Conditional;
+  int maxTextureWidth, maxTextureHeight, maxTextureSize;
+  int vertexShader20, pixelShader20;
+  int shaderCapableDevice;
+  uint32_t hardwareVertexShaderVersion;
+  int shadersInUse;
+  int useBackBufferLock;
 };
 extern DeviceCapsRecord DeviceCaps;
 

@@ -12,27 +12,27 @@ namespace LmLib {
 namespace {
 
 void FreeD3d9Library() {
-  if (!DeviceState.D3d9Module) return;
-  DevFreeLibrary(DeviceState.D3d9Module);
-  DeviceState.D3d9Module = nullptr;
+  if (!DeviceState.d3d9Module) return;
+  DevFreeLibrary(DeviceState.d3d9Module);
+  DeviceState.d3d9Module = nullptr;
   LogAdd("Direct3D9 DLL の解放 1\n");
 }
 
 void ReleaseDevice() {
   ReleaseFrameQuery();
-  DevReleaseAndClear(DeviceState.SwapChain);
-  if (DeviceState.Device) {
-    DevRelease(DeviceState.Device);
+  DevReleaseAndClear(DeviceState.swapChain);
+  if (DeviceState.device) {
+    DevRelease(DeviceState.device);
     LogAdd("Direct3DDevice9 の解放 2\n");
   }
-  DeviceState.Device = DeviceState.DeviceEx = nullptr;
-  DeviceState.InScene = 0;
+  DeviceState.device = DeviceState.deviceEx = nullptr;
+  DeviceState.inScene = 0;
 }
 
 int StartDirectDraw() {
   LogAdd("DirectDraw オブジェクトの取得を行います....  ");
-  if (!DevSucceeded(DevCoCreateDirectDraw7(&DeviceState.DirectDraw)) || !DeviceState.DirectDraw) {
-    DeviceState.DirectDraw = nullptr;
+  if (!DevSucceeded(DevCoCreateDirectDraw7(&DeviceState.directDraw)) || !DeviceState.directDraw) {
+    DeviceState.directDraw = nullptr;
     LogAdd("オブジェクトの取得に失敗しました\n");
     FreeD3d9Library();
     return -1;
@@ -41,14 +41,14 @@ int StartDirectDraw() {
   LogAdd("引き続き初期化処理... ");
   if (!DevSucceeded(DevDirectDrawInitialize())) {
     LogAdd("DirectDrawオブジェクトの初期化に失敗しました\n");
-    DevReleaseAndClear(DeviceState.DirectDraw);
+    DevReleaseAndClear(DeviceState.directDraw);
     FreeD3d9Library();
     return -1;
   }
   LogAdd("初期化に成功しました\n");
   DevDirectDrawSetCooperativeLevel(
-      GraphicsMainWindow(), kDdsclNormal | (GraphicsSettings.PreserveFpu ? kDdsclFpuPreserve : 0));
-  if (GraphicsSettings.CompositionPolicy == 2) SetCompositionEnabled(0);
+      GraphicsMainWindow(), kDdsclNormal | (ScreenSettings.preserveFpu ? kDdsclFpuPreserve : 0));
+  if (ScreenSettings.compositionPolicy == 2) SetCompositionEnabled(0);
   return 0;
 }
 
@@ -65,40 +65,40 @@ int StartDevicePath() {
   if (CreateZBuffer() < 0) return -1;
   Direct3DActive = 1;
   StartProgrammableShaders();
-  if (DeviceCaps.ShadersInUse) {
-    if (GraphicsHooks.CreateModelVertexDeclarations) GraphicsHooks.CreateModelVertexDeclarations();
-    if (GraphicsHooks.CreateMaxBrightnessTable) GraphicsHooks.CreateMaxBrightnessTable();
+  if (DeviceCaps.shadersInUse) {
+    if (GraphicsHooks.createModelVertexDeclarations) GraphicsHooks.createModelVertexDeclarations();
+    if (GraphicsHooks.createMaxBrightnessTable) GraphicsHooks.createMaxBrightnessTable();
   }
   return 0;
 }
 
 void ReleaseFailedDevice() {
-  DevReleaseAndClear(DeviceState.ZBuffer);
+  DevReleaseAndClear(DeviceState.zBuffer);
   // The back buffer holds a reference to the device; without this the device would live on.
-  DevReleaseAndClear(DeviceState.BackBuffer);
+  DevReleaseAndClear(DeviceState.backBuffer);
   ReleaseDevice();
-  DevReleaseAndClear(DeviceState.Direct3D);
-  DeviceState.Direct3DEx = nullptr;
+  DevReleaseAndClear(DeviceState.direct3D);
+  DeviceState.direct3DEx = nullptr;
 }
 
 }  // namespace
 
 int StartGraphicsDevice() {
-  DeviceState.D3d9Module = DevLoadLibrary("d3d9.dll");
-  if (!DeviceState.D3d9Module) {
+  DeviceState.d3d9Module = DevLoadLibrary("d3d9.dll");
+  if (!DeviceState.d3d9Module) {
     LogAdd("d3d9.dll の読み込みに失敗しました\n");
     return -1;
   }
   if (StartDirectDraw() < 0) return -1;
   Direct3DActive = 0;
-  DeviceState.DeviceReleased = 0;
-  DeviceState.DisplayModeFirst = 0;
-  const GraphicsSettingsRecord& s = GraphicsSettings;
-  if (!s.SoftwareRendering) {
+  DeviceState.deviceReleased = 0;
+  DeviceState.displayModeFirst = 0;
+  const ScreenSettingsRecord& s = ScreenSettings;
+  if (!s.softwareRendering) {
     bool skipDevice = false;
     if (!WindowModeFlag && GraphicsSystemIsVistaOrLater() &&
-        (s.Emulate320x240 || s.Requested320x240)) {
-      DeviceState.DisplayModeFirst = 1;
+        (s.emulate320x240 || s.requested320x240)) {
+      DeviceState.displayModeFirst = 1;
       if (ChangeDisplayMode() < 0) skipDevice = true;
     }
     if (!skipDevice && StartDevicePath() == 0) return 0;
@@ -110,22 +110,22 @@ int StartGraphicsDevice() {
 }
 
 int EndGraphicsDevice() {
-  if (GraphicsHooks.ReleaseModelResources) GraphicsHooks.ReleaseModelResources();
-  if (GraphicsHooks.ReleaseShaders) GraphicsHooks.ReleaseShaders();
-  if (!WindowModeFlag && (!Direct3DActive || DeviceState.DisplayModeFirst))
+  if (GraphicsHooks.releaseModelResources) GraphicsHooks.releaseModelResources();
+  if (GraphicsHooks.releaseShaders) GraphicsHooks.releaseShaders();
+  if (!WindowModeFlag && (!Direct3DActive || DeviceState.displayModeFirst))
     RestoreDesktopDisplayMode();
-  DevReleaseAndClear(DeviceState.ZBuffer);
-  DevReleaseAndClear(DeviceState.SubBackBuffer);
-  DevReleaseAndClear(DeviceState.BackBuffer);
-  DevReleaseAndClear(DeviceState.ColorVolumeTexture);
+  DevReleaseAndClear(DeviceState.zBuffer);
+  DevReleaseAndClear(DeviceState.subBackBuffer);
+  DevReleaseAndClear(DeviceState.backBuffer);
+  DevReleaseAndClear(DeviceState.colorVolumeTexture);
   ReleaseDevice();
-  DevReleaseAndClear(DeviceState.Direct3D);
-  DeviceState.Direct3DEx = nullptr;
-  DevReleaseAndClear(DeviceState.DirectDraw);
+  DevReleaseAndClear(DeviceState.direct3D);
+  DeviceState.direct3DEx = nullptr;
+  DevReleaseAndClear(DeviceState.directDraw);
   FreeD3d9Library();
   FreeDisplayModeList();
   Direct3DActive = 0;
-  DeviceState.DisplayModeFirst = 0;
+  DeviceState.displayModeFirst = 0;
   return 0;
 }
 

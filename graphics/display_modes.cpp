@@ -76,7 +76,7 @@ DisplayModeEntry DisplayModeAt(int index) {
 int HasDisplayMode(int width, int height, int bits) {
   EnsureList();
   for (int i = 0; i < ModeCount; i++)
-    if (ModeList[i].Width == width && ModeList[i].Height == height && ModeList[i].ColorBits == bits)
+    if (ModeList[i].width == width && ModeList[i].height == height && ModeList[i].colorBits == bits)
       return 1;
   return 0;
 }
@@ -86,24 +86,24 @@ int RestoreDesktopDisplayMode() {
 }
 
 int ChangeDisplayMode() {
-  GraphicsSettingsRecord& s = GraphicsSettings;
-  LogAddFormat("画面モードの変更処理を開始します %u x %u  %u bit ", (unsigned)s.ScreenWidth,
-               (unsigned)s.ScreenHeight, (unsigned)s.ColorBits);
+  ScreenSettingsRecord& s = ScreenSettings;
+  LogAddFormat("画面モードの変更処理を開始します %u x %u  %u bit ", (unsigned)s.screenWidth,
+               (unsigned)s.screenHeight, (unsigned)s.colorBits);
   LogIndent();
-  if (s.ColorBits != 16 && s.ColorBits != 32) {
+  if (s.colorBits != 16 && s.colorBits != 32) {
     LogOutdent();
     return -1;
   }
   LogAdd("画面解像度を変更します... ");
-  DevDisplaySettings mode = ModeFor(s.ScreenWidth, s.ScreenHeight, s.ColorBits, s.RefreshRate);
+  DevDisplaySettings mode = ModeFor(s.screenWidth, s.screenHeight, s.colorBits, s.refreshRate);
   if (DevChangeDisplaySettings(&mode, kCdsFullscreen) == kDispChangeSuccessful) return Succeeded();
   // The display refused the rate: any rate will do.
   mode.Fields &= ~kDmDisplayFrequency;
   mode.DisplayFrequency = 0;
-  s.RefreshRate = 0;
+  s.refreshRate = 0;
   if (DevChangeDisplaySettings(&mode, 0) == kDispChangeSuccessful) return Succeeded();
-  if (s.ScreenWidth == 320 && s.ScreenHeight == 240) {
-    s.Emulate320x240 = 1;
+  if (s.screenWidth == 320 && s.screenHeight == 240) {
+    s.emulate320x240 = 1;
     SetScreenSize(640, 480);
     mode.PelsWidth = 640;
     mode.PelsHeight = 480;

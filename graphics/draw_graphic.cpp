@@ -7,6 +7,7 @@
 #include "graphics/math.h"
 #include "graphics/present_link.h"
 #include "graphics/render_state.h"
+#include "graphics/software_screen.h"
 #include "graphics/vertex_batch.h"
 #include "base/lifecycle.h"
 
@@ -22,6 +23,41 @@ CornerMap LinearMap(float ox, float oy, float sx, float sy) {
   m.sx = sx;
   m.sy = sy;
   return m;
+}
+
+// Draws a graphic through the map, with the subtraction emulation around it when the device
+// has no blend operations; bounds is the picture's rectangle on the target (ordered).
+int DrawMapped(int handle, const CornerMap& map, int drawFlags, float left, float top, float right,
+               float bottom) {
+  GraphicRecord* g;
+  int r = BeginGraphicDraw(handle, &g);
+  if (r <= 0) return r;
+  if (!g->textureSet->params.v[kTpDevicePath]) {
+    if (SoftwareDrawTarget)
+      MemImgDraw(SoftwareDrawTarget, &g->softView, drawFlags & kDrawTransparent);
+    return 0;
+  }
+  bool inside = left >= DrawState.areaLeft && top >= DrawState.areaTop &&
+                right <= DrawState.areaRight && bottom <= DrawState.areaBottom;
+  int mode = DrawState.blendMode, param = DrawState.blendParam;
+  if (mode != 3 || DeviceHasBlendOp()) return DrawPieces(g, map, drawFlags, !inside);
+  // Subtraction without blend operations: invert the destination, add, invert again, which
+  // leaves destination - source x alpha.
+  int br = DrawState.brightRed, bg = DrawState.brightGreen, bb = DrawState.brightBlue;
+  int l = (int)left, t = (int)top, rr = (int)right, b = (int)bottom;
+  SetBrightness(255, 255, 255);
+  SetBlendMode(3, 255);
+  DrawFilledBox(l, t, rr, b, 0xFFFFFF);
+  SetBrightness(br, bg, bb);
+  SetBlendMode(5, param);
+  g = GraphicCheck(handle);
+  r = g ? DrawPieces(g, map, drawFlags, !inside) : -1;
+  SetBrightness(255, 255, 255);
+  SetBlendMode(3, 255);
+  DrawFilledBox(l, t, rr, b, 0xFFFFFF);
+  SetBrightness(br, bg, bb);
+  SetBlendMode(3, param);
+  return r;
 }
 
 int ExtendBody(float x1, float y1, float x2, float y2, int ix1, int iy1, int ix2, int iy2,
@@ -53,12 +89,13 @@ int DrawGraphic(int x, int y, int handle, int transparent) {
 }
 
 int DrawGraphicExtend(int x1, int y1, int x2, int y2, int handle, int transparent) {
-  return ExtendBody((float)x1, (float)y1, (float)x2, (float)y2, x1, y1, x2, y2, handle, transparent);
+  return ExtendBody((float)x1, (float)y1, (float)x2, (float)y2, x1, y1, x2, y2, handle,
+                    transparent);
 }
 
 int DrawGraphicExtendF(float x1, float y1, float x2, float y2, int handle, int transparent) {
-  return ExtendBody(x1, y1, x2, y2, FloatToInt(x1), FloatToInt(y1), FloatToInt(x2),
-                    FloatToInt(y2), handle, transparent);
+  return ExtendBody(x1, y1, x2, y2, FloatToInt(x1), FloatToInt(y1), FloatToInt(x2), FloatToInt(y2),
+                    handle, transparent);
 }
 
 int DrawGraphicMirrored(int x, int y, int handle, int transparent) {
@@ -73,7 +110,8 @@ int DrawGraphicRect(int x, int y, int srcX, int srcY, int width, int height, int
   GraphicRecord* g = GraphicCheck(handle);
   if (!g) return -1;
   int gw = g->width;
-  IntRect saved = {DrawState.areaLeft, DrawState.areaTop, DrawState.areaRight, DrawState.areaBottom};
+  IntRect saved = {DrawState.areaLeft, DrawState.areaTop, DrawState.areaRight,
+                   DrawState.areaBottom};
   IntRect r = {x, y, x + width, y + height};
   ClipRectangle(&r, &saved);
   SetDrawingAreaValues(r.left, r.top, r.right, r.bottom);
@@ -126,7 +164,7 @@ int DrawFilledBox(int left, int top, int right, int bottom, int color) {
   ClipRectangle(&r, &area);
   if (r.left >= r.right || r.top >= r.bottom) return 0;
   if (!Direct3DActive) return 0;  // software drawing of boxes is not part of this build
-  if (!DeviceState.Device) return -1;
+  if (!DeviceState.device) return -1;
   BeginSceneOnce();
   ApplyDrawSettings(nullptr, nullptr, 0);
   if (CurrentVertexType() != kVertexNoTexture) return 0;
@@ -151,16 +189,26 @@ int DrawFilledBox(int left, int top, int right, int bottom, int color) {
 }
 
 int SetBlendGraphic(int handle, int type, int param1, int param2) {
-  (void)type;
-  (void)param1;
-  (void)param2;
-  if (handle == -1) {
-    if (DrawState.blendGraphic != -1) FlushVertexBatch(0);
-    DrawState.blendGraphic = -1;
-    return 0;
+  GraphicRecord* blend = nullptr;
+  if (handle != -1) {
+    blend = GraphicCheck(handle);
+    if (!blend || !blend->textureSet || (type != 0 && type != 1)) return -1;
   }
-  // Drawing with a second texture is not part of this build.
-  return -1;
+  auto clamp = [](int v) { return v < 0 ? 0 : v > 255 ? 255 : v; };
+  DrawState.blendGraphic = handle;
+  DrawState.blendGraphicType = blend ? type : 0;
+  DrawState.blendGraphicParam1 = blend ? clamp(param1) : 0;
+  DrawState.blendGraphicParam2 = blend && type == 1 ? clamp(param2) : 0;
+  // The software renderer keeps a software-path blend graphic's image (it draws nothing).
+  const bool software = blend && !blend->textureSet->params.v[kTpDevicePath];
+  MemImgSetBlendImage(software ? &blend->softView : nullptr, DrawState.blendOffsetX,
+                      DrawState.blendOffsetY, DrawState.blendGraphicParam1,
+                      DrawState.blendGraphicParam2);
+  if (Direct3DActive && DeviceState.device) {
+    bool device = blend && blend->textureSet->params.v[kTpDevicePath] && blend->pieceCount > 0;
+    BindBlendTexture(device ? blend->pieces[0].tile->texture : nullptr, BlendGraphicFactor());
+  }
+  return 0;
 }
 
 }  // namespace LmLib

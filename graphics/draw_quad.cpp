@@ -3,10 +3,9 @@
 #include "graphics/draw_quad.h"
 
 #include "graphics/device/device_state.h"
-#include "graphics/draw_graphic.h"
+#include "graphics/movie_hooks.h"
 #include "graphics/present_link.h"
 #include "graphics/render_state.h"
-#include "graphics/software_screen.h"
 #include "graphics/vertex_batch.h"
 #include "base/lifecycle.h"
 
@@ -14,18 +13,31 @@ namespace LmLib {
 
 namespace {
 
+// u, v: the graphic's own texture; bu, bv: the blend graphic's (two-texture drawing).
 struct QuadCorner {
-  float x, y, u, v;
+  float x, y, u, v, bu, bv;
 };
+
+// The blend graphic's piece that a piece of the drawn graphic is paired with.
+const DrawPiece* BlendPieceFor(const GraphicRecord* blend, const GraphicRecord* g, int index) {
+  return blend->pieceCount == g->pieceCount ? &blend->pieces[index] : &blend->pieces[0];
+}
+
+// Blend coordinates of a point of the drawn graphic (relative to its top-left corner).
+void BlendCoords(const DrawPiece* bp, float cx, float cy, QuadCorner* q) {
+  q->bu = bp->corners[0].u + (cx - bp->destX + DrawState.blendOffsetX) / bp->tile->textureWidth;
+  q->bv = bp->corners[0].v + (cy - bp->destY + DrawState.blendOffsetY) / bp->tile->textureHeight;
+}
 
 // Order A, B, C, D, C, B: triangles (A, B, C) and (D, C, B). Flat shading takes each
 // triangle's colour from its first vertex, so only A and D carry the diffuse colour.
+constexpr int kQuadOrder[6] = {0, 1, 2, 3, 2, 1};
+
 void WriteQuad(const QuadCorner q[4], uint32_t diffuse) {
-  static const int kOrder[6] = {0, 1, 2, 3, 2, 1};
   auto* v = reinterpret_cast<Vertex2DTex*>(VertexBatch.write);
   float z = DrawState.depth2D;
   for (int i = 0; i < 6; i++) {
-    const QuadCorner& c = q[kOrder[i]];
+    const QuadCorner& c = q[kQuadOrder[i]];
     v[i].x = c.x;
     v[i].y = c.y;
     v[i].z = z;
@@ -36,6 +48,34 @@ void WriteQuad(const QuadCorner q[4], uint32_t diffuse) {
   v[3].diffuse = diffuse;
   VertexBatch.write += 6 * sizeof(Vertex2DTex);
   VertexBatch.count += 6;
+}
+
+// The first coordinate pair is the blend graphic's, the second the graphic's own.
+void WriteQuadTwoTextures(const QuadCorner q[4], uint32_t diffuse) {
+  auto* v = reinterpret_cast<Vertex2DTex2*>(VertexBatch.write);
+  float z = DrawState.depth2D;
+  for (int i = 0; i < 6; i++) {
+    const QuadCorner& c = q[kQuadOrder[i]];
+    v[i].x = c.x;
+    v[i].y = c.y;
+    v[i].z = z;
+    v[i].u1 = c.bu;
+    v[i].v1 = c.bv;
+    v[i].u2 = c.u;
+    v[i].v2 = c.v;
+  }
+  v[0].diffuse = diffuse;
+  v[3].diffuse = diffuse;
+  VertexBatch.write += 6 * sizeof(Vertex2DTex2);
+  VertexBatch.count += 6;
+}
+
+void PutQuad(const QuadCorner q[4], uint32_t diffuse) {
+  ReserveBatchRoom(6);
+  if (CurrentVertexType() == kVertexTwoTextures)
+    WriteQuadTwoTextures(q, diffuse);
+  else
+    WriteQuad(q, diffuse);
 }
 
 void MapCorner(const CornerMap& m, float cx, float cy, float* x, float* y) {
@@ -59,10 +99,14 @@ void ClipQuad(QuadCorner q[4]) {
   float r = DrawState.areaRightF - 0.5f, b = DrawState.areaBottomF - 0.5f;
   float dx = q[1].x - q[0].x, dy = q[2].y - q[0].y;
   float dudx = dx != 0 ? (q[1].u - q[0].u) / dx : 0, dvdy = dy != 0 ? (q[2].v - q[0].v) / dy : 0;
+  float dbudx = dx != 0 ? (q[1].bu - q[0].bu) / dx : 0;
+  float dbvdy = dy != 0 ? (q[2].bv - q[0].bv) / dy : 0;
   for (int i = 0; i < 4; i++) {
     float nx = Clamp(q[i].x, l, r), ny = Clamp(q[i].y, t, b);
     q[i].u += (nx - q[i].x) * dudx;
     q[i].v += (ny - q[i].y) * dvdy;
+    q[i].bu += (nx - q[i].x) * dbudx;
+    q[i].bv += (ny - q[i].y) * dbvdy;
     q[i].x = nx;
     q[i].y = ny;
   }
@@ -76,7 +120,7 @@ bool IsParallelogram(const QuadCorner q[4]) {
          near(q[2].x - q[0].x, q[3].x - q[1].x) && near(q[2].y - q[0].y, q[3].y - q[1].y);
 }
 
-void WriteGrid(const CornerMap& m, const DrawPiece* p, uint32_t diffuse) {
+void WriteGrid(const CornerMap& m, const DrawPiece* p, const DrawPiece* bp, uint32_t diffuse) {
   constexpr int kSteps = 8;
   for (int gy = 0; gy < kSteps; gy++)
     for (int gx = 0; gx < kSteps; gx++) {
@@ -88,9 +132,9 @@ void WriteGrid(const CornerMap& m, const DrawPiece* p, uint32_t diffuse) {
         MapCorner(m, cx, cy, &q[c].x, &q[c].y);
         q[c].u = p->corners[0].u + fx * (p->corners[1].u - p->corners[0].u);
         q[c].v = p->corners[0].v + fy * (p->corners[2].v - p->corners[0].v);
+        if (bp) BlendCoords(bp, cx, cy, &q[c]);
       }
-      ReserveBatchRoom(6);
-      WriteQuad(q, diffuse);
+      PutQuad(q, diffuse);
     }
 }
 
@@ -109,19 +153,39 @@ int BeginGraphicDraw(int handle, GraphicRecord** out) {
   // The wait pumps messages, which may delete the graphic.
   g = GraphicCheck(handle);
   if (!g) return -1;
+  if (g->movie != -1 && MovieHooks.updateFrame) {
+    MovieHooks.updateFrame(g->movie);
+    g = GraphicCheck(handle);  // the frame's upload may have moved the record
+    if (!g) return -1;
+  }
   *out = g;
   return 1;
 }
 
+uint32_t BlendGraphicFactor() { return (uint32_t)DrawState.blendGraphicParam1 << 24 | 0x00FFFFFFu; }
+
 int DrawPieces(GraphicRecord* g, const CornerMap& map, int drawFlags, int clip) {
-  if (!DeviceState.Device) return -1;
+  if (!DeviceState.device) return -1;
   TextureSet* set = g->textureSet;
+  GraphicRecord* blend = nullptr;
+  if (DrawState.blendGraphic != -1) {
+    blend = GraphicCheck(DrawState.blendGraphic);
+    if (blend && (!blend->textureSet || !blend->textureSet->params.v[kTpDevicePath] ||
+                  blend->pieceCount <= 0))
+      blend = nullptr;
+  }
+  const uint32_t factor = BlendGraphicFactor();
   BeginSceneOnce();
+  // The blend texture is bound first: it decides the vertex type the settings select.
+  BindBlendTexture(blend ? BlendPieceFor(blend, g, 0)->tile->texture : nullptr, factor);
   ApplyDrawSettings(&set->params, set->tiles[0].texture, drawFlags);
-  if (CurrentVertexType() != kVertexOneTexture) return 0;
+  const int type = CurrentVertexType();
+  if (type != kVertexOneTexture && type != kVertexTwoTextures) return 0;
   uint32_t diffuse = DrawState.diffuse;
   for (int i = 0; i < g->pieceCount; i++) {
     const DrawPiece* p = &g->pieces[i];
+    const DrawPiece* bp = blend ? BlendPieceFor(blend, g, i) : nullptr;
+    if (bp && bp->tile->texture != BoundBlendTexture()) BindBlendTexture(bp->tile->texture, factor);
     if (p->tile->texture != BoundTexture()) BindTexture(p->tile->texture);
     if (PendingStateDirty()) ApplyPendingState();
     QuadCorner q[4];
@@ -129,48 +193,17 @@ int DrawPieces(GraphicRecord* g, const CornerMap& map, int drawFlags, int clip) 
       MapCorner(map, p->corners[c].x, p->corners[c].y, &q[c].x, &q[c].y);
       q[c].u = p->corners[c].u;
       q[c].v = p->corners[c].v;
+      q[c].bu = q[c].bv = 0;
+      if (bp) BlendCoords(bp, p->corners[c].x, p->corners[c].y, &q[c]);
     }
     if (map.kind == 1 && !IsParallelogram(q)) {
-      WriteGrid(map, p, diffuse);
+      WriteGrid(map, p, bp, diffuse);
       continue;
     }
     if (clip && map.kind == 0) ClipQuad(q);
-    ReserveBatchRoom(6);
-    WriteQuad(q, diffuse);
+    PutQuad(q, diffuse);
   }
   return 0;
-}
-
-int DrawMapped(int handle, const CornerMap& map, int drawFlags, float left, float top, float right,
-               float bottom) {
-  GraphicRecord* g;
-  int r = BeginGraphicDraw(handle, &g);
-  if (r <= 0) return r;
-  if (!g->textureSet->params.v[kTpDevicePath]) {
-    if (SoftwareDrawTarget) MemImgDraw(SoftwareDrawTarget, &g->softView, drawFlags & kDrawTransparent);
-    return 0;
-  }
-  bool inside = left >= DrawState.areaLeft && top >= DrawState.areaTop &&
-                right <= DrawState.areaRight && bottom <= DrawState.areaBottom;
-  int mode = DrawState.blendMode, param = DrawState.blendParam;
-  if (mode != 3 || DeviceHasBlendOp()) return DrawPieces(g, map, drawFlags, !inside);
-  // Subtraction without blend operations: invert the destination, add, invert again, which
-  // leaves destination - source x alpha.
-  int br = DrawState.brightRed, bg = DrawState.brightGreen, bb = DrawState.brightBlue;
-  int l = (int)left, t = (int)top, rr = (int)right, b = (int)bottom;
-  SetBrightness(255, 255, 255);
-  SetBlendMode(3, 255);
-  DrawFilledBox(l, t, rr, b, 0xFFFFFF);
-  SetBrightness(br, bg, bb);
-  SetBlendMode(5, param);
-  g = GraphicCheck(handle);
-  r = g ? DrawPieces(g, map, drawFlags, !inside) : -1;
-  SetBrightness(255, 255, 255);
-  SetBlendMode(3, 255);
-  DrawFilledBox(l, t, rr, b, 0xFFFFFF);
-  SetBrightness(br, bg, bb);
-  SetBlendMode(3, param);
-  return r;
 }
 
 }  // namespace LmLib

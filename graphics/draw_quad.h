@@ -1,5 +1,6 @@
 #pragma once
-// Writing the quads of draw pieces into the vertex batch (shared by the drawing files).
+// Writing the quads of draw pieces into the vertex batch: the low level under the drawing
+// operations, which never calls back up into them.
 #include "graphics/graphic_record.h"
 
 namespace LmLib {
@@ -16,9 +17,7 @@ struct CornerMap {
 int BeginGraphicDraw(int handle, GraphicRecord** out);
 // Draws every piece of the graphic through the map. clip: cut the quads to the drawing area.
 int DrawPieces(GraphicRecord* g, const CornerMap& map, int drawFlags, int clip);
-// Draws a graphic through the map with the subtraction emulation around it; bounds is the
-// picture's rectangle on the target (ordered).
-int DrawMapped(int handle, const CornerMap& map, int drawFlags, float left, float top, float right,
-               float bottom);
+// The texture factor that carries the blend graphic's mask strength (its first parameter).
+uint32_t BlendGraphicFactor();
 
 }  // namespace LmLib

@@ -33,7 +33,7 @@ DevSurface* GraphicTargetSurface(GraphicRecord* g) {
 }
 
 DevSurface* ScreenSurface() {
-  return DeviceState.SubBackBuffer ? DeviceState.SubBackBuffer : DeviceState.BackBuffer;
+  return DeviceState.subBackBuffer ? DeviceState.subBackBuffer : DeviceState.backBuffer;
 }
 
 void ResolveMultiSample(int handle) {
@@ -52,8 +52,9 @@ void SetupCamera(int w, int h) {
   float d = (float)((h / 2) / 0.57735026);
   Vector3 eye = {w / 2.0f, h / 2.0f, -d}, at = {w / 2.0f, h / 2.0f, -d + 1}, up = {0, 1, 0};
   BuildLookAt(&s.view, &eye, &at, &up);
-  BuildPerspective(&s.projection, 1.0471976f, d * 0.1f, d + 20000.0f, h > 0 && w > 0 ? (float)h / w : -1.0f);
-  if (DeviceState.Device && Direct3DActive) {
+  BuildPerspective(&s.projection, 1.0471976f, d * 0.1f, d + 20000.0f,
+                   h > 0 && w > 0 ? (float)h / w : -1.0f);
+  if (DeviceState.device && Direct3DActive) {
     DevSetTransform(kTransformWorld, reinterpret_cast<const DevMatrix*>(&s.world));
     SetWorldTransformConstants(reinterpret_cast<const DevMatrix*>(&s.world)->m);
     DevSetTransform(kTransformView, reinterpret_cast<const DevMatrix*>(&s.view));
@@ -73,11 +74,11 @@ int BindTargetSurface(int target) {
     surface = GraphicTargetSurface(g);
     if (g && g->textureSet->tiles[0].depthSurface) depth = g->textureSet->tiles[0].depthSurface;
   }
-  if (!depth && DeviceState.ZBuffer) {
+  if (!depth && DeviceState.zBuffer) {
     DevSurfaceDesc desc;
-    if (DevSucceeded(DevSurfaceGetDesc(DeviceState.ZBuffer, &desc)) && (int)desc.Width >= w &&
+    if (DevSucceeded(DevSurfaceGetDesc(DeviceState.zBuffer, &desc)) && (int)desc.Width >= w &&
         (int)desc.Height >= h)
-      depth = DeviceState.ZBuffer;
+      depth = DeviceState.zBuffer;
   }
   if (!surface) return -1;
   DevSetRenderTarget(0, surface);
@@ -89,8 +90,8 @@ int BindTargetSurface(int target) {
 
 int DrawTargetSize(int target, int* width, int* height) {
   if (IsScreenTarget(target)) {
-    *width = GraphicsSettings.ScreenWidth;
-    *height = GraphicsSettings.ScreenHeight;
+    *width = ScreenSettings.screenWidth;
+    *height = ScreenSettings.screenHeight;
     return 0;
   }
   GraphicRecord* g = GraphicCheck(target);
@@ -128,7 +129,7 @@ int SetDrawTarget(int target) {
   ScreenState.drawTarget = target;
   ScreenState.targetWidth = w;
   ScreenState.targetHeight = h;
-  if (Direct3DActive && DeviceState.Device) {
+  if (Direct3DActive && DeviceState.device) {
     FlushVertexBatch(0);
     EndSceneIfOpen();
     BindTexture(nullptr);
@@ -164,11 +165,11 @@ void ForgetGraphicAsTarget(int handle) {
 }
 
 int BindRenderTarget(int index, int handle) {
-  int n = DeviceCaps.SimultaneousRenderTargets > 0 ? DeviceCaps.SimultaneousRenderTargets : 1;
+  int n = DeviceCaps.simultaneousRenderTargets > 0 ? DeviceCaps.simultaneousRenderTargets : 1;
   if (index < 0 || index >= n || index >= kMaxRenderTargets) return -1;
   if (index == 0) return SetDrawTarget(handle);
   if (ScreenState.renderTargets[index] == handle) return 0;
-  if (!Direct3DActive || !DeviceState.Device || !DeviceCaps.ShadersInUse) return -1;
+  if (!Direct3DActive || !DeviceState.device || !DeviceCaps.shadersInUse) return -1;
   FlushVertexBatch(0);
   EndSceneIfOpen();
   BindTexture(nullptr);
@@ -181,17 +182,17 @@ int BindRenderTarget(int index, int handle) {
 }
 
 int PrepareDeviceScreens() {
-  if (!DeviceState.Device) return -1;
+  if (!DeviceState.device) return -1;
   SetDeviceDefaults();
-  if (DeviceState.BackBuffer) DevSetRenderTarget(0, DeviceState.BackBuffer);
+  if (DeviceState.backBuffer) DevSetRenderTarget(0, DeviceState.backBuffer);
   return 0;
 }
 
 int ClearDrawTarget(const IntRect* rect) {
   if (rect && (rect->left < 0 || rect->top < 0)) rect = nullptr;
-  const GraphicsSettingsRecord& s = GraphicsSettings;
-  uint32_t colour = 0xFF000000u | ((uint32_t)(s.BackgroundRed & 255) << 16) |
-                    ((uint32_t)(s.BackgroundGreen & 255) << 8) | (uint32_t)(s.BackgroundBlue & 255);
+  const ScreenSettingsRecord& s = ScreenSettings;
+  uint32_t color = 0xFF000000u | ((uint32_t)(s.backgroundRed & 255) << 16) |
+                   ((uint32_t)(s.backgroundGreen & 255) << 8) | (uint32_t)(s.backgroundBlue & 255);
   if (!Direct3DActive) {
     if (SoftwareDrawTarget && MemImgIsValid(SoftwareDrawTarget)) {
       ImageRect r = {rect ? rect->left : 0, rect ? rect->top : 0,
@@ -201,16 +202,17 @@ int ClearDrawTarget(const IntRect* rect) {
     }
     return 0;
   }
-  if (!DeviceState.Device) return 0;
+  if (!DeviceState.device) return 0;
   FlushVertexBatch(0);
   EndSceneIfOpen();
   SetViewportCached(0, 0, ScreenState.targetWidth, ScreenState.targetHeight, 0.0f, 1.0f);
   DevRect r = {0, 0, 0, 0};
   if (rect) r = {rect->left, rect->top, rect->right, rect->bottom};
-  DevClear(rect ? 1 : 0, rect ? &r : nullptr, kClearTarget, colour, 1.0f, 0);
-  if (DeviceState.ZBuffer) DevClear(rect ? 1 : 0, rect ? &r : nullptr, kClearZBuffer, 0, 1.0f, 0);
+  DevClear(rect ? 1 : 0, rect ? &r : nullptr, kClearTarget, color, 1.0f, 0);
+  if (DeviceState.zBuffer) DevClear(rect ? 1 : 0, rect ? &r : nullptr, kClearZBuffer, 0, 1.0f, 0);
   if (!DrawState.areaEmpty)
-    SetViewportCached(DrawState.areaLeft, DrawState.areaTop, DrawState.areaRight - DrawState.areaLeft,
+    SetViewportCached(DrawState.areaLeft, DrawState.areaTop,
+                      DrawState.areaRight - DrawState.areaLeft,
                       DrawState.areaBottom - DrawState.areaTop, 0.0f, 1.0f);
   return 0;
 }
@@ -266,20 +268,23 @@ int LockTargetPixels(const IntRect* rect, BaseImage* image, int target, int read
     image->width = rect->right - rect->left;
     image->height = rect->bottom - rect->top;
     image->pitch = screen->base->pitch;
-    image->pixels = screen->pixels + (size_t)rect->top * screen->base->pitch + (size_t)rect->left * bpp;
+    image->pixels =
+        screen->pixels + (size_t)rect->top * screen->base->pitch + (size_t)rect->left * bpp;
     ScreenState.locked = 1;
     return 0;
   }
-  if (!DeviceState.Device) return -1;
-  DevSurface* surface = IsScreenTarget(target) ? ScreenSurface() : GraphicTargetSurface(GraphicCheck(target));
+  if (!DeviceState.device) return -1;
+  DevSurface* surface =
+      IsScreenTarget(target) ? ScreenSurface() : GraphicTargetSurface(GraphicCheck(target));
   DevSurfaceDesc desc;
   if (!surface || !DevSucceeded(DevSurfaceGetDesc(surface, &desc))) return -1;
   const ColorFormat* format = ColorFormatForDeviceFormat(desc.Format);
   if (!format) return -1;
   DevRect r = {rect->left, rect->top, rect->right, rect->bottom};
   DevLockedRect locked;
-  bool direct = DeviceCaps.UseBackBufferLock &&
-                DevSucceeded(DevSurfaceLockRect(surface, &locked, &r, readOnly ? kLockReadOnly : 0));
+  bool direct =
+      DeviceCaps.useBackBufferLock &&
+      DevSucceeded(DevSurfaceLockRect(surface, &locked, &r, readOnly ? kLockReadOnly : 0));
   if (direct) {
     ScreenState.lockedSurface = surface;
   } else if (LockThroughCopy(surface, r, desc.Format, &locked) < 0) {

@@ -16,9 +16,9 @@ constexpr int64_t kLongestWait = 1000000;
 }  // namespace
 
 void WaitForQueuedFrame() {
-  DevQuery* query = DeviceState.FrameQuery;
-  if (!query || !DeviceState.FrameQueryIssued) return;
-  DeviceState.FrameQueryIssued = 0;
+  DevQuery* query = DeviceState.frameQuery;
+  if (!query || !DeviceState.frameQueryIssued) return;
+  DeviceState.frameQueryIssued = 0;
   int64_t start = DevMicroseconds();
   // Anything but "pending" ends the wait: done, or a failure such as a lost device, which the
   // present reports.
@@ -29,22 +29,22 @@ void WaitForQueuedFrame() {
 }
 
 void MarkFrameQueued() {
-  if (!DeviceState.Device) return;
-  if (!DeviceState.FrameQuery) {
-    if (DeviceState.FrameQueryUnavailable) return;
-    if (!DevSucceeded(DevCreateEventQuery(&DeviceState.FrameQuery)) || !DeviceState.FrameQuery) {
-      DeviceState.FrameQuery = nullptr;
-      DeviceState.FrameQueryUnavailable = 1;
+  if (!DeviceState.device) return;
+  if (!DeviceState.frameQuery) {
+    if (DeviceState.frameQueryUnavailable) return;
+    if (!DevSucceeded(DevCreateEventQuery(&DeviceState.frameQuery)) || !DeviceState.frameQuery) {
+      DeviceState.frameQuery = nullptr;
+      DeviceState.frameQueryUnavailable = 1;
       return;
     }
   }
-  DeviceState.FrameQueryIssued = DevSucceeded(DevQueryIssueEnd(DeviceState.FrameQuery)) ? 1 : 0;
+  DeviceState.frameQueryIssued = DevSucceeded(DevQueryIssueEnd(DeviceState.frameQuery)) ? 1 : 0;
 }
 
 void ReleaseFrameQuery() {
-  DevReleaseAndClear(DeviceState.FrameQuery);
-  DeviceState.FrameQueryIssued = 0;
-  DeviceState.FrameQueryUnavailable = 0;
+  DevReleaseAndClear(DeviceState.frameQuery);
+  DeviceState.frameQueryIssued = 0;
+  DeviceState.frameQueryUnavailable = 0;
 }
 
 }  // namespace LmLib

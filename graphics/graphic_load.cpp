@@ -8,6 +8,7 @@
 #include "file/main_thread_calls.h"
 #include "graphics/graphic_record.h"
 #include "graphics/graphics_settings.h"
+#include "graphics/movie_hooks.h"
 #include "graphics/render_state.h"
 #include "graphics/vertex_batch.h"
 #include "image/convert_pixels.h"
@@ -15,13 +16,6 @@
 namespace LmLib {
 
 namespace {
-
-// Formats a message that carries its own line end.
-void LogText(const char* format, const char* name) {
-  char buffer[1024];
-  snprintf(buffer, sizeof buffer, format, name ? name : "");
-  LogAdd(buffer);
-}
 
 struct RequestImages {
   BaseImage image, alpha;
@@ -80,9 +74,9 @@ void ReleaseRequestImages(GraphicLoadRequest* r, RequestImages* im) {
 }
 
 int FileIsMissing(GraphicLoadRequest* r) {
-  StreamHandle h = r->loader.functions.Open ? r->loader.functions.Open(r->fileName, 0, 1, 0) : 0;
+  StreamHandle h = r->loader.functions.open ? r->loader.functions.open(r->fileName, 0, 1, 0) : 0;
   if (h == 0) return 1;
-  r->loader.functions.Close(h);
+  r->loader.functions.close(h);
   return 0;
 }
 
@@ -91,6 +85,7 @@ void InitRequest(GraphicLoadRequest* r) {
   MakeLoaderSettings(&r->loader);
   r->settings = GraphicSettings;
   r->handle = -1;
+  r->movieAlphaBeside = MovieAlphaBeside;
 }
 
 }  // namespace
@@ -124,10 +119,8 @@ int LoadGraphicBody(GraphicLoadRequest* r) {
       LogAddFormat("画像ファイル %s がありません", r->fileName);
       return -1;
     }
-    // A file that no image reader accepts would be opened as a movie; movies are not part of
-    // this build, so it fails as a file that nothing can read.
-    LogText("右記のグラフィックファイルのロードに失敗しました：%s \n", r->fileName);
-    return -1;
+    // A file that no image reader accepts is opened as a movie.
+    return LoadMovieGraphic(r);
   }
   if (OnAsyncWorker()) {
     int result = CreateGraphicOnMainThread(r, im.imagePtr, im.alphaPtr);

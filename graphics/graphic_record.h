@@ -68,6 +68,7 @@ struct GraphicLoadRequest {
   BaseImage* alphaImage;
   int flag;  // from LoadGraphic; no step uses it
   int mirror;
+  int movieAlphaBeside;  // MovieAlphaBeside when the request was made
 };
 
 int CreateGraphicFromBaseImage(BaseImage* image, BaseImage* alphaImage);
@@ -80,6 +81,8 @@ int QueueGraphicLoad(GraphicLoadRequest* request);
 // From a loading thread: creates and fills the graphic on the main thread.
 int CreateGraphicOnMainThread(GraphicLoadRequest* request, BaseImage* image, BaseImage* alpha);
 int LoadGraphicBody(GraphicLoadRequest* request);
+// A file that no image reader takes, opened as a movie graphic (graphic_movie.cpp). 0 or -1.
+int LoadMovieGraphic(GraphicLoadRequest* request);
 int CreateGraphicFromImages(const GraphicSettingsRecord* settings, int reuse, int handle,
                             BaseImage* image, BaseImage* alphaImage);
 int CreateEmptyGraphic(const GraphicSettingsRecord* settings, int width, int height);

@@ -125,8 +125,10 @@ int RestoreGraphics() {
     GraphicsRestoreCallback();
   else
     RestoreAllGraphics();
+  // Software images (soft image handles, software-path sets) live in main memory and come
+  // through a rebuild untouched: only fonts have anything to make again.
   // Fonts are made again: their cache textures came back empty.
-  if (GraphicsHooks.RecreateFonts) GraphicsHooks.RecreateFonts();
+  if (GraphicsHooks.recreateFonts) GraphicsHooks.recreateFonts();
   AsyncLoadSetting = saved;
   return 0;
 }
@@ -200,8 +202,8 @@ int RestoreAllGraphics() {
           LogAddFormat("メモリからの画像データのローができませんでした");
         continue;
       }
-      TransferImage(&last.image, last.hasAlpha ? &last.alpha : nullptr, g->transferX,
-                    g->transferY, handle, colorKey, 0);
+      TransferImage(&last.image, last.hasAlpha ? &last.alpha : nullptr, g->transferX, g->transferY,
+                    handle, colorKey, 0);
     }
   }
   ReleaseLast(&last);

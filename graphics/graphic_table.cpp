@@ -4,6 +4,7 @@
 #include "core/memory.h"
 #include "graphics/draw_target.h"
 #include "graphics/graphic_record.h"
+#include "graphics/movie_hooks.h"
 #include "graphics/render_state.h"
 #include "graphics/vertex_batch.h"
 
@@ -19,12 +20,14 @@ void InitGraphicRecord(HandleHeader* header) {
 
 int DeleteGraphicRecord(HandleHeader* header) {
   auto* g = reinterpret_cast<GraphicRecord*>(header);
-  // Movies are not part of this build, so a graphic never shows one (movie stays -1).
+  if (g->movie != -1 && MovieHooks.deleteMovie) MovieHooks.deleteMovie(g->movie);
+  g->movie = -1;
   ForgetGraphicAsTarget(g->header.handle);
   if (MemImgIsValid(&g->softView)) MemImgRelease(&g->softView);
   if (TextureSet* set = g->textureSet) {
     for (int i = 0; i < set->tileCount; i++)
-      if (set->tiles[i].texture && (void*)set->tiles[i].texture == (void*)BoundTexture()) {
+      if (set->tiles[i].texture && ((void*)set->tiles[i].texture == (void*)BoundTexture() ||
+                                    (void*)set->tiles[i].texture == (void*)BoundBlendTexture())) {
         FlushVertexBatch(0);
         ForgetBoundTexture();
       }
@@ -72,6 +75,7 @@ void ReleaseDeviceTextures() {
   ReleaseStagingTextures();
   ForEachGraphic([](GraphicRecord* g) {
     if (g->textureSet) ReleaseTileObjects(g->textureSet);
+    if (g->movie != -1 && MovieHooks.surfaceLost) MovieHooks.surfaceLost(g->movie);
   });
   ForgetBoundTexture();
 }

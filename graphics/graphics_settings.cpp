@@ -6,7 +6,7 @@
 
 namespace LmLib {
 
-GraphicsSettingsRecord GraphicsSettings;
+ScreenSettingsRecord ScreenSettings;
 GraphicsHooksRecord GraphicsHooks;
 int GraphicsStarted = 0;
 DeviceStateRecord DeviceState;
@@ -14,12 +14,12 @@ int Direct3DActive = 0;
 
 int SetSoftwareRendering(int flag) {
   if (LibraryInitialised) return -1;
-  GraphicsSettings.SoftwareRendering = flag ? 1 : 0;
+  ScreenSettings.softwareRendering = flag ? 1 : 0;
   return 0;
 }
 
 unsigned ChosenAdapter() {
-  return GraphicsSettings.AdapterChosen ? (unsigned)GraphicsSettings.AdapterIndex : 0u;
+  return ScreenSettings.adapterChosen ? (unsigned)ScreenSettings.adapterIndex : 0u;
 }
 
 }  // namespace LmLib

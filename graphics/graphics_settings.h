@@ -1,34 +1,35 @@
 #pragma once
-// The graphics settings (filled before start-up by the screen-mode operations and kept across
-// restarts) and the seams through which the device start-up reaches the parts of the graphics
-// system that live elsewhere.
+// The screen settings: the screen mode and the choices the device is made with, filled before
+// start-up by the screen-mode operations and kept across restarts (the settings new graphics
+// are made with are GraphicSettings, graphics/texture_set.h). Also the seams through which the
+// device start-up reaches the parts of the graphics system that live elsewhere.
 
 #include "LmLib.h"
 
 namespace LmLib {
 
-struct GraphicsSettingsRecord {
+struct ScreenSettingsRecord {
   // Screen mode.
-  int ScreenWidth, ScreenHeight;    // 0 until set: 640 x 480 at start-up
-  int LogicalWidth, LogicalHeight;  // differs from the screen only in the 320 x 240 emulation
-  int ColorBits;                    // 8, 16 or 32; 0 until set: 16 at start-up
-  int RefreshRate;                  // full-screen refresh rate in Hz, 0 = the system's choice
-  int Emulate320x240;
-  int Requested320x240;
-  int MaskWidth, MaskHeight;
+  int screenWidth, screenHeight;    // 0 until set: 640 x 480 at start-up
+  int logicalWidth, logicalHeight;  // differs from the screen only in the 320 x 240 emulation
+  int colorBits;                    // 8, 16 or 32; 0 until set: 16 at start-up
+  int refreshRate;                  // full-screen refresh rate in Hz, 0 = the system's choice
+  int emulate320x240;
+  int requested320x240;
+  int maskWidth, maskHeight;
   // Device settings; the library itself changes none of them.
-  int BackgroundRed, BackgroundGreen, BackgroundBlue;
-  int SoftwareRendering;
-  int AdapterChosen, AdapterIndex;
-  int ForceSoftwareVertexProcessing;
-  int MultithreadedDevice;
-  int PreserveFpu;
-  int CompositionPolicy;  // 0 off in full screen only, 1 never touched, 2 off always
-  int MultiSampleType, MultiSampleQuality;
-  int NoVerticalSyncWait;
-  int ZBufferSizeSet, ZBufferWidth, ZBufferHeight;
+  int backgroundRed, backgroundGreen, backgroundBlue;
+  int softwareRendering;
+  int adapterChosen, adapterIndex;
+  int forceSoftwareVertexProcessing;
+  int multithreadedDevice;
+  int preserveFpu;
+  int compositionPolicy;  // 0 off in full screen only, 1 never touched, 2 off always
+  int multiSampleType, multiSampleQuality;
+  int noVerticalSyncWait;
+  int zBufferSizeSet, zBufferWidth, zBufferHeight;
 };
-extern GraphicsSettingsRecord GraphicsSettings;
+extern ScreenSettingsRecord ScreenSettings;
 extern int GraphicsStarted;
 
 unsigned ChosenAdapter();
@@ -37,35 +38,36 @@ unsigned ChosenAdapter();
 // screens, fonts, masks, shader packs, 3D models). Each slot is optional: an empty slot means
 // that part is not in this build and its step is skipped. The lead's start-up fills them.
 struct GraphicsHooksRecord {
-  int (*CreateHandleTypes)();        // graphics, shaders, vertex and index buffers
-  void (*DeleteHandleTypes)();
-  void (*ReleaseHandles)();          // graphics, vertex and index buffers, shaders, lights
-  void (*SelectShaderConstantSets)(int count);
-  int (*LoadShaderPacks)();          // 0 or -1
-  int (*CreateBaseShaders)();        // 0, -1 vertex shader failed, -2 pixel shader failed
-  void (*ReleaseShaders)();
-  void (*WriteShaderDefaults)();
-  int (*CreateMaxBrightnessTable)();
-  void (*FreeShaderPackBuffers)();
-  void (*RunFilterSelfTest)();
-  void (*CreateModelVertexDeclarations)();
-  void (*ReleaseModelResources)();   // 3D-model vertex buffers and declarations
-  void (*ReleaseModels)();
-  void (*ResetCachedBindings)();     // cached shader and vertex-format bindings
-  int (*PrepareDeviceScreens)();     // device default states and screen surfaces
-  int (*StartDrawState)();
-  void (*ReapplyDeviceState)();
-  void (*FlushVertexBatch)();
-  int (*StartFonts)();
-  void (*ReleaseFonts)();
-  int (*DefaultFontValid)();
-  void (*RememberDefaultFont)();
-  void (*RestoreDefaultFont)();
-  void (*RecreateFonts)();           // after a device rebuild, once graphics are refilled
-  int (*StartMasks)();
-  void (*EndMasks)();
-  void (*SetDrawTargetAgain)();
-  void (*UnbindRenderTarget)(int index);
+  int (*createHandleTypes)();  // graphics, shaders, vertex and index buffers
+  void (*deleteHandleTypes)();
+  void (*releaseHandles)();  // graphics, vertex and index buffers, shaders, lights
+  void (*selectShaderConstantSets)(int count);
+  int (*loadShaderPacks)();    // 0 or -1
+  int (*createBaseShaders)();  // 0, -1 vertex shader failed, -2 pixel shader failed
+  void (*releaseShaders)();
+  void (*writeShaderDefaults)();
+  int (*createMaxBrightnessTable)();
+  void (*freeShaderPackBuffers)();
+  void (*runFilterSelfTest)();
+  void (*createModelVertexDeclarations)();
+  void (*releaseModelResources)();  // 3D-model vertex buffers and declarations
+  void (*releaseModels)();
+  void (*resetCachedBindings)();  // cached shader and vertex-format bindings
+  int (*prepareDeviceScreens)();  // device default states and screen surfaces
+  int (*startDrawState)();
+  void (*reapplyDeviceState)();
+  void (*flushVertexBatch)();
+  int (*startFonts)();
+  void (*releaseFonts)();
+  int (*defaultFontValid)();
+  void (*rememberDefaultFont)();
+  void (*restoreDefaultFont)();
+  void (*recreateFonts)();  // after a device rebuild, once graphics are refilled
+  int (*startMasks)();
+  void (*endMasks)();
+  void (*setDrawTargetAgain)();
+  void (*unbindRenderTarget)(int index);
+  void (*restartInput)();  // input devices stopped and started again (device rebuild)
 };
 extern GraphicsHooksRecord GraphicsHooks;
 

@@ -15,7 +15,7 @@ int InitializeGraphics() {
   if (GraphicsStarted) return 0;
   const GraphicsHooksRecord& h = GraphicsHooks;
   ApplyScreenDefaults();
-  if (h.SelectShaderConstantSets) h.SelectShaderConstantSets(1);
+  if (h.selectShaderConstantSets) h.selectShaderConstantSets(1);
   if (StartGraphicsDevice() < 0) {
     TerminateGraphics();
     // The device start-up can fail after DirectDraw and d3d9.dll were taken (a refused
@@ -23,36 +23,36 @@ int InitializeGraphics() {
     EndGraphicsDevice();
     return -1;
   }
-  if (h.CreateHandleTypes && h.CreateHandleTypes() < 0) {
+  if (h.createHandleTypes && h.createHandleTypes() < 0) {
     EndGraphicsDevice();
     return -1;
   }
   GraphicsStarted = 1;
   if (Direct3DActive) {
-    if (h.PrepareDeviceScreens) h.PrepareDeviceScreens();
+    if (h.prepareDeviceScreens) h.prepareDeviceScreens();
   } else {
     CreateSoftwareScreens();
   }
-  if (h.StartDrawState) h.StartDrawState();
+  if (h.startDrawState) h.startDrawState();
   MemImgBuildTables();
-  if (h.StartFonts) h.StartFonts();
-  if (h.StartMasks) h.StartMasks();
-  if (h.ReapplyDeviceState) h.ReapplyDeviceState();
-  if (DeviceCaps.ShadersInUse && h.RunFilterSelfTest) h.RunFilterSelfTest();
+  if (h.startFonts) h.startFonts();
+  if (h.startMasks) h.startMasks();
+  if (h.reapplyDeviceState) h.reapplyDeviceState();
+  if (DeviceCaps.shadersInUse && h.runFilterSelfTest) h.runFilterSelfTest();
   return 0;
 }
 
 int TerminateGraphics() {
   const GraphicsHooksRecord& h = GraphicsHooks;
-  if (h.ReleaseFonts) h.ReleaseFonts();
+  if (h.releaseFonts) h.releaseFonts();
   if (!GraphicsStarted) return 0;
-  if (h.EndMasks) h.EndMasks();
-  if (h.ReleaseModels) h.ReleaseModels();
-  if (h.ReleaseHandles) h.ReleaseHandles();
+  if (h.endMasks) h.endMasks();
+  if (h.releaseModels) h.releaseModels();
+  if (h.releaseHandles) h.releaseHandles();
   EndGraphicsDevice();
   ReleaseSoftwareScreens();
-  if (h.FreeShaderPackBuffers) h.FreeShaderPackBuffers();
-  if (h.DeleteHandleTypes) h.DeleteHandleTypes();
+  if (h.freeShaderPackBuffers) h.freeShaderPackBuffers();
+  if (h.deleteHandleTypes) h.deleteHandleTypes();
   GraphicsStarted = 0;
   return 0;
 }

@@ -54,8 +54,8 @@ double Minor(const Matrix4* m, int skipR, int skipC) {
 
 double ScreenAspect(float aspect) {
   if (aspect >= 0) return aspect;
-  if (GraphicsSettings.LogicalWidth > 0 && GraphicsSettings.LogicalHeight > 0)
-    return (double)GraphicsSettings.LogicalHeight / GraphicsSettings.LogicalWidth;
+  if (ScreenSettings.logicalWidth > 0 && ScreenSettings.logicalHeight > 0)
+    return (double)ScreenSettings.logicalHeight / ScreenSettings.logicalWidth;
   return 0.75;
 }
 

@@ -13,6 +13,7 @@
 #include "graphics/frame_pacing.h"
 #include "graphics/graphic_record.h"
 #include "graphics/graphics_settings.h"
+#include "graphics/movie_hooks.h"
 #include "graphics/present_link.h"
 #include "graphics/render_state.h"
 #include "graphics/screen_mode.h"
@@ -38,24 +39,25 @@ void RefreshFrontScreen() {
 }
 
 int PrepareSubBackBuffer() {
-  if (DeviceState.SubBackBuffer) return 0;
-  if (!DeviceState.Device) return -1;
+  if (DeviceState.subBackBuffer) return 0;
+  if (!DeviceState.device) return -1;
   FlushVertexBatch(0);
   EndSceneIfOpen();
   DevPresentParams pp = {};
   uint32_t type = 0, quality = 0;
-  ChooseMultiSample(DeviceFormats.Display, WindowModeFlag, &type, &quality);
+  ChooseMultiSample(DeviceFormats.display, WindowModeFlag, &type, &quality);
   (void)pp;
-  if (!DevSucceeded(DevCreateRenderTarget(GraphicsSettings.ScreenWidth, GraphicsSettings.ScreenHeight,
-                                          DeviceFormats.Display, type, quality, 0,
-                                          &DeviceState.SubBackBuffer))) {
-    DeviceState.SubBackBuffer = nullptr;
+  if (!DevSucceeded(DevCreateRenderTarget(ScreenSettings.screenWidth, ScreenSettings.screenHeight,
+                                          DeviceFormats.display, type, quality, 0,
+                                          &DeviceState.subBackBuffer))) {
+    DeviceState.subBackBuffer = nullptr;
     LogAdd("サブバックバッファの作成に失敗しました\n");
     return -1;
   }
-  DevStretchRect(DeviceState.BackBuffer, nullptr, DeviceState.SubBackBuffer, nullptr, kTexFilterNone);
-  DevSetRenderTarget(0, DeviceState.SubBackBuffer);
-  SetViewportForced(GraphicsSettings.ScreenWidth, GraphicsSettings.ScreenHeight);
+  DevStretchRect(DeviceState.backBuffer, nullptr, DeviceState.subBackBuffer, nullptr,
+                 kTexFilterNone);
+  DevSetRenderTarget(0, DeviceState.subBackBuffer);
+  SetViewportForced(ScreenSettings.screenWidth, ScreenSettings.screenHeight);
   return 0;
 }
 
@@ -66,8 +68,9 @@ void ClientSize(int* w, int* h) {
   PresentScaleRates(&sx, &sy);
   if (sx <= 0) sx = 1.0;  // an unset rate means unscaled
   if (sy <= 0) sy = 1.0;
-  int lw = GraphicsSettings.LogicalWidth ? GraphicsSettings.LogicalWidth : GraphicsSettings.ScreenWidth;
-  int lh = GraphicsSettings.LogicalHeight ? GraphicsSettings.LogicalHeight : GraphicsSettings.ScreenHeight;
+  int lw = ScreenSettings.logicalWidth ? ScreenSettings.logicalWidth : ScreenSettings.screenWidth;
+  int lh =
+      ScreenSettings.logicalHeight ? ScreenSettings.logicalHeight : ScreenSettings.screenHeight;
   if (ScreenShowsSmallMode()) {
     *w = lw;
     *h = lh;
@@ -80,9 +83,9 @@ void ClientSize(int* w, int* h) {
 // A layered window shows the back screen with its alpha: the pixels are read back and handed to
 // the window as A8R8G8B8 (a screen without alpha bits reads as opaque).
 int PresentLayered() {
-  if (!GraphicsSettings.NoVerticalSyncWait) WaitVerticalBlank();
+  if (!ScreenSettings.noVerticalSyncWait) WaitVerticalBlank();
   BaseImage image;
-  IntRect all = {0, 0, GraphicsSettings.ScreenWidth, GraphicsSettings.ScreenHeight};
+  IntRect all = {0, 0, ScreenSettings.screenWidth, ScreenSettings.screenHeight};
   if (LockTargetPixels(&all, &image, kBackScreen, 1) < 0) return -1;
   BaseImage argb;
   int result = -1;
@@ -101,11 +104,11 @@ int PresentDevice() {
   FlushVertexBatch(0);
   EndSceneIfOpen();
   if (PresentLayeredWindow()) return PresentLayered();
-  if (DeviceState.SubBackBuffer &&
-      !DevSucceeded(DevStretchRect(DeviceState.SubBackBuffer, nullptr, DeviceState.BackBuffer,
+  if (DeviceState.subBackBuffer &&
+      !DevSucceeded(DevStretchRect(DeviceState.subBackBuffer, nullptr, DeviceState.backBuffer,
                                    nullptr, kTexFilterNone)))
     return -1;
-  if (!DeviceState.SwapChain) return 0;
+  if (!DeviceState.swapChain) return 0;
   // Waiting for the previous frame comes before the clock is read: it is not the driver's wait.
   if (!PresentWindowMinimised()) WaitForQueuedFrame();
   int64_t start = DevMicroseconds();
@@ -117,7 +120,8 @@ int PresentDevice() {
     if (WindowModeFlag) {
       int w, h;
       ClientSize(&w, &h);
-      src = {0, 0, emulate ? 320 : GraphicsSettings.ScreenWidth, emulate ? 240 : GraphicsSettings.ScreenHeight};
+      src = {0, 0, emulate ? 320 : ScreenSettings.screenWidth,
+             emulate ? 240 : ScreenSettings.screenHeight};
       dst = {0, 0, w, h};
       ps = &src;
       pd = &dst;
@@ -130,7 +134,7 @@ int PresentDevice() {
     if (!DevSucceeded(DevSwapChainPresent(ps, pd, GraphicsDrawWindow(), nullptr, 0))) return -1;
     MarkFrameQueued();
   }
-  if (PresentRunWhenInactive() && !GraphicsSettings.NoVerticalSyncWait &&
+  if (PresentRunWhenInactive() && !ScreenSettings.noVerticalSyncWait &&
       DevMicroseconds() - start < 500)
     WaitVerticalBlank();
   return 0;
@@ -140,11 +144,11 @@ int PresentSoftware() {
   MEMIMG* screen = &SoftwareScreens[0];
   if (!MemImgIsValid(screen)) return 0;
   if (PresentLayeredWindow()) return PresentLayered();
-  if (!GraphicsSettings.NoVerticalSyncWait) WaitVerticalBlank();
+  if (!ScreenSettings.noVerticalSyncWait) WaitVerticalBlank();
   const ColorFormat* f = screen->base->format;
   int bytes = MemImgBytesPerPixel(screen->base);
   int rowPixels = bytes ? screen->base->pitch / bytes : screen->width;
-  int w = GraphicsSettings.ScreenWidth, h = GraphicsSettings.ScreenHeight;
+  int w = ScreenSettings.screenWidth, h = ScreenSettings.screenHeight;
   if (ScreenShowsSmallMode())
     return PresentSoftwareScreen(screen->base->pixels, rowPixels, w, h, bytes * 8, f->redFieldMask,
                                  f->greenFieldMask, f->blueFieldMask, 320, 240, 640, 480);
@@ -164,9 +168,9 @@ namespace {
 // program had set.
 void DrawScreenLogOverlay() {
   DrawStateRecord saved = DrawState;
-  const GraphicsSettingsRecord& g = GraphicsSettings;
-  SetDrawingArea(0, 0, g.LogicalWidth ? g.LogicalWidth : g.ScreenWidth,
-                 g.LogicalHeight ? g.LogicalHeight : g.ScreenHeight);
+  const ScreenSettingsRecord& g = ScreenSettings;
+  SetDrawingArea(0, 0, g.logicalWidth ? g.logicalWidth : g.screenWidth,
+                 g.logicalHeight ? g.logicalHeight : g.screenHeight);
   SetBlendMode(0, 0);
   SetBrightness(255, 255, 255);
   ScreenState.logOverlayBusy = 1;
@@ -198,7 +202,8 @@ int FlipScreen() {
 
 int RebuildGraphicsDevice(int modeChange, int colorBits, int width, int height, int refreshRate) {
   WaitForPendingLoads();
-  if (ScreenState.deviceReleaseCallback) ScreenState.deviceReleaseCallback(ScreenState.deviceReleaseUser);
+  if (ScreenState.deviceReleaseCallback)
+    ScreenState.deviceReleaseCallback(ScreenState.deviceReleaseUser);
   if (!PresentNoGraphicsMode()) {
     if (Direct3DActive) {
       FlushVertexBatch(0);
@@ -207,10 +212,12 @@ int RebuildGraphicsDevice(int modeChange, int colorBits, int width, int height, 
     UnlockTargetPixels();
     EndGraphicsDevice();
   }
+  // Restoring a lost or released device: the input devices start again with the screen.
+  if (!modeChange && GraphicsHooks.restartInput) GraphicsHooks.restartInput();
   if (modeChange) {
     SetScreenSize(width, height);
-    GraphicsSettings.ColorBits = colorBits;
-    GraphicsSettings.RefreshRate = refreshRate;
+    ScreenSettings.colorBits = colorBits;
+    ScreenSettings.refreshRate = refreshRate;
     SetSoftwareScreenDepth(colorBits);
   }
   if (!PresentNoGraphicsMode()) {
@@ -225,7 +232,8 @@ int RebuildGraphicsDevice(int modeChange, int colorBits, int width, int height, 
       ClearDrawTarget(nullptr);
       FlipScreen();
       RestoreGraphics();
-      if (ScreenState.deviceRestoreCallback) ScreenState.deviceRestoreCallback(ScreenState.deviceRestoreUser);
+      if (ScreenState.deviceRestoreCallback)
+        ScreenState.deviceRestoreCallback(ScreenState.deviceRestoreUser);
       ReapplyDeviceState();
       if (!modeChange) SetDrawingArea(area.left, area.top, area.right, area.bottom);
       for (int i = 1; i < kMaxRenderTargets; i++) {
@@ -237,11 +245,13 @@ int RebuildGraphicsDevice(int modeChange, int colorBits, int width, int height, 
       }
     }
   }
+  // The movies that were playing play on.
+  if (MovieHooks.resumeAll) MovieHooks.resumeAll();
   return 0;
 }
 
 void RestoreLostDevice() {
-  if (!DeviceState.Device) return;
+  if (!DeviceState.device) return;
   EndSceneIfOpen();
   if (!DevSucceeded(DevTestCooperativeLevel())) RebuildGraphicsDevice(0, -1, -1, -1, -1);
 }
@@ -256,7 +266,7 @@ void ReleaseScreen() {
   // A read-back still held would keep a locked surface of the device being ended.
   UnlockTargetPixels();
   EndGraphicsDevice();
-  DeviceState.DeviceReleased = devicePath;
+  DeviceState.deviceReleased = devicePath;
 }
 
 void RestoreScreen() { RebuildGraphicsDevice(0, -1, -1, -1, -1); }

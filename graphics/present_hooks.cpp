@@ -1,4 +1,5 @@
 // Plugs the graphic handles, the draw state and the draw screens into the graphics start-up.
+#include "graphics/buffer_handles.h"
 #include "graphics/draw_target.h"
 #include "graphics/graphic_record.h"
 #include "graphics/graphics_settings.h"
@@ -10,8 +11,9 @@ namespace LmLib {
 
 namespace {
 
-int CreateTypes() { return InitGraphicTable(); }
+int CreateTypes() { return InitGraphicTable() < 0 || InitBufferTables() < 0 ? -1 : 0; }
 void DeleteTypes() {
+  TermBufferTables();
   TermGraphicTable();
   EndDrawState();
 }
@@ -19,6 +21,7 @@ void DeleteTypes() {
 void ReleaseHandles() {
   PresentKillFrontTimer();
   if (GraphicTable.initialised) HandleDeleteAll(&GraphicTable, nullptr);
+  DeleteAllBuffers();
   FreeStagingPool();
   FlushVertexBatch(0);
 }
@@ -29,15 +32,17 @@ void Unbind(int index) { BindRenderTarget(index, -1); }
 
 void InstallDrawingHooks() {
   GraphicsHooksRecord& h = GraphicsHooks;
-  h.CreateHandleTypes = CreateTypes;
-  h.DeleteHandleTypes = DeleteTypes;
-  h.ReleaseHandles = ReleaseHandles;
-  h.PrepareDeviceScreens = PrepareDeviceScreens;
-  h.StartDrawState = StartDrawState;
-  h.ReapplyDeviceState = ReapplyDeviceState;
-  h.FlushVertexBatch = Flush;
-  h.SetDrawTargetAgain = SetDrawTargetAgain;
-  h.UnbindRenderTarget = Unbind;
+  h.createHandleTypes = CreateTypes;
+  h.deleteHandleTypes = DeleteTypes;
+  h.releaseHandles = ReleaseHandles;
+  h.prepareDeviceScreens = PrepareDeviceScreens;
+  h.startDrawState = StartDrawState;
+  h.reapplyDeviceState = ReapplyDeviceState;
+  h.flushVertexBatch = Flush;
+  h.setDrawTargetAgain = SetDrawTargetAgain;
+  h.unbindRenderTarget = Unbind;
+  h.startMasks = StartMaskTable;
+  h.endMasks = EndMaskTable;
 }
 
 }  // namespace LmLib

@@ -59,50 +59,92 @@ void UpdateDiffuse() {
 
 void SetPendingBlend(int mode, int alphaChannel, int alphaTest, int colorMod, int alphaMod) {
   if (C.blendMode == mode && C.alphaChannel == alphaChannel && C.alphaTest == alphaTest &&
-      C.colorModulate == colorMod && C.alphaModulate == alphaMod && !C.ForceStateWrite)
+      C.colorModulate == colorMod && C.alphaModulate == alphaMod && !C.forceStateWrite)
     return;
-  if (!C.ForceStateWrite) FlushVertexBatch(0);
+  if (!C.forceStateWrite) FlushVertexBatch(0);
   C.blendMode = mode;
   C.alphaChannel = alphaChannel;
   C.alphaTest = alphaTest;
   C.colorModulate = colorMod;
   C.alphaModulate = alphaMod;
-  C.BlendStateDirty = 1;
+  C.blendStateDirty = 1;
 }
 
 void SetDeviceTexture(DevTexture* texture) {
-  if (C.deviceTextureKnown && C.deviceTexture == texture && !C.ForceStateWrite) return;
+  if (C.deviceTextureKnown && C.deviceTexture == texture && !C.forceStateWrite) return;
   DevSetTexture(0, texture);
   C.deviceTexture = texture;
   C.deviceTextureKnown = 1;
 }
 
-void ApplyStages() {
+// Two-texture drawing: stage 0 draws the graphic from the second coordinate pair; stage 1 turns
+// the blend graphic's value (its red channel, kept as alpha) into a mask in the temporary
+// register, from the first pair; stage 2 multiplies the graphic's alpha by that mask. Type 0
+// masks by value x ratio, type 1 wipes: a pixel shows by as much as the border is above its
+// value.
+void ApplyBlendStages() {
+  const uint32_t maskOp = DrawState.blendGraphicType == 1 ? kTopSubtract : kTopModulate;
+  const uint32_t maskArg1 = DrawState.blendGraphicType == 1 ? kTaTFactor : kTaTexture;
+  const uint32_t maskArg2 = DrawState.blendGraphicType == 1 ? kTaTexture : kTaTFactor;
+  SetTextureStageStateCached(1, kTssTexCoordIndex, 0);
+  SetTextureStageStateCached(1, kTssResultArg, kTaTemp);
+  SetTextureStageStateCached(1, kTssColorOp, kTopSelectArg1);
+  SetTextureStageStateCached(1, kTssColorArg1, kTaTexture);
+  SetTextureStageStateCached(1, kTssColorArg2, 0);
+  SetTextureStageStateCached(1, kTssAlphaOp, maskOp);
+  SetTextureStageStateCached(1, kTssAlphaArg1, maskArg1);
+  SetTextureStageStateCached(1, kTssAlphaArg2, maskArg2);
+  SetTextureStageStateCached(2, kTssTexCoordIndex, 0);
+  SetTextureStageStateCached(2, kTssResultArg, kTaCurrent);
+  SetTextureStageStateCached(2, kTssColorOp, kTopSelectArg1);
+  SetTextureStageStateCached(2, kTssColorArg1, kTaCurrent);
+  SetTextureStageStateCached(2, kTssColorArg2, 0);
+  SetTextureStageStateCached(2, kTssAlphaOp, kTopModulate);
+  SetTextureStageStateCached(2, kTssAlphaArg1, kTaCurrent);
+  SetTextureStageStateCached(2, kTssAlphaArg2, kTaTemp);
+  SetTextureStageStateCached(3, kTssColorOp, kTopDisable);
+  SetTextureStageStateCached(3, kTssAlphaOp, kTopDisable);
+}
+
+void SetDeviceBlendTexture(DevTexture* texture) {
+  if (C.deviceBlendTexture == texture && !C.forceStateWrite) return;
+  DevSetTexture(1, texture);
+  C.deviceBlendTexture = texture;
+}
+
+void ApplyStages(bool twoTextures) {
   bool textured = C.texture != nullptr;
   int alphaSource = C.alphaChannel ? 1 : C.alphaTest ? 2 : 0;
   uint32_t colorOp = !textured ? kTopSelectArg2 : C.colorModulate ? kTopModulate : kTopSelectArg1;
   uint32_t alphaOp = (!textured || alphaSource == 0) ? kTopSelectArg2
-                     : C.alphaModulate                ? kTopModulate
-                                                      : kTopSelectArg1;
-  SetTextureStageStateCached(0, kTssTexCoordIndex, 0);
+                     : C.alphaModulate               ? kTopModulate
+                                                     : kTopSelectArg1;
+  SetTextureStageStateCached(0, kTssTexCoordIndex, twoTextures ? 1 : 0);
   SetTextureStageStateCached(0, kTssColorArg1, kTaTexture);
   SetTextureStageStateCached(0, kTssColorArg2, kTaDiffuse);
   SetTextureStageStateCached(0, kTssColorOp, colorOp);
   SetTextureStageStateCached(0, kTssAlphaArg1, kTaTexture);
   SetTextureStageStateCached(0, kTssAlphaArg2, kTaDiffuse);
   SetTextureStageStateCached(0, kTssAlphaOp, alphaOp);
-  SetTextureStageStateCached(1, kTssColorOp, kTopDisable);
-  SetTextureStageStateCached(1, kTssColorArg1, 0);
-  SetTextureStageStateCached(1, kTssColorArg2, 0);
-  SetTextureStageStateCached(1, kTssAlphaOp, kTopDisable);
-  SetTextureStageStateCached(1, kTssAlphaArg1, 0);
-  SetTextureStageStateCached(1, kTssAlphaArg2, 0);
+  if (twoTextures) {
+    ApplyBlendStages();
+  } else {
+    SetTextureStageStateCached(1, kTssColorOp, kTopDisable);
+    SetTextureStageStateCached(1, kTssColorArg1, 0);
+    SetTextureStageStateCached(1, kTssColorArg2, 0);
+    SetTextureStageStateCached(1, kTssAlphaOp, kTopDisable);
+    SetTextureStageStateCached(1, kTssAlphaArg1, 0);
+    SetTextureStageStateCached(1, kTssAlphaArg2, 0);
+  }
   SetDeviceTexture(C.texture);
+  // Stage 1 lets go of a blend texture once one-texture drawing is back.
+  if (twoTextures || C.deviceBlendTexture)
+    SetDeviceBlendTexture(twoTextures ? C.blendTexture : nullptr);
 }
 
 }  // namespace
 
-int DeviceHasBlendOp() { return DeviceCaps.SubtractiveBlend; }
+int DeviceHasBlendOp() { return DeviceCaps.subtractiveBlend; }
 
 void ApplySamplerFilter(int stages) {
   int n = stages > 4 ? stages : 4;
@@ -120,13 +162,16 @@ void ApplySamplerFilter(int stages) {
 }
 
 void ApplyPendingState() {
-  if (!DeviceState.Device) return;
-  if (C.TextureStateDirty && !C.BlendStateDirty) {
+  if (!DeviceState.device) return;
+  if (C.textureStateDirty && !C.blendStateDirty) {
     SetDeviceTexture(C.texture);
-    C.TextureStateDirty = 0;
+    C.textureStateDirty = 0;
     return;
   }
-  SelectVertexType(C.texture ? kVertexOneTexture : kVertexNoTexture);
+  const bool twoTextures = C.texture != nullptr && C.blendTexture != nullptr;
+  SelectVertexType(twoTextures ? kVertexTwoTextures
+                   : C.texture ? kVertexOneTexture
+                               : kVertexNoTexture);
   if (C.alphaFunc != -1) {
     SetRenderStateCached(kRsAlphaTestEnable, 1);
     SetRenderStateCached(kRsAlphaFunc, (uint32_t)C.alphaFunc);
@@ -151,18 +196,21 @@ void ApplyPendingState() {
     SetRenderStateCached(kRsDestBlend, row.dest);
     SetRenderStateCached(kRsBlendOp, row.op);
   }
-  SetRenderStateCached(kRsTextureFactor, 0xFFFFFFFFu);
-  ApplyStages();
+  // The texture factor carries the blend graphic's mask strength; one-texture drawing does
+  // not read it.
+  SetRenderStateCached(kRsTextureFactor, twoTextures ? C.blendFactor : 0xFFFFFFFFu);
+  ApplyStages(twoTextures);
   UpdateBaseShaderStages();  // the same stage setup for the base pixel shader, and c5
-  if (C.stagesInUse != 1) {
-    C.stagesInUse = 1;
-    ApplySamplerFilter(1);
+  const int stages = twoTextures ? 3 : 1;
+  if (C.stagesInUse != stages) {
+    C.stagesInUse = stages;
+    ApplySamplerFilter(stages);
   }
-  C.BlendStateDirty = C.TextureStateDirty = 0;
+  C.blendStateDirty = C.textureStateDirty = 0;
 }
 
 void ApplyDrawSettings(const TextureParams* params, DevTexture* texture, int drawFlags) {
-  if (!DeviceState.Device) return;
+  if (!DeviceState.device) return;
   // With shaders in use 2D drawing runs through the base shaders; otherwise none is bound.
   if (!BindBaseShadersFor2D() && C.shadersBound) {
     FlushVertexBatch(0);
@@ -191,12 +239,17 @@ void ApplyDrawSettings(const TextureParams* params, DevTexture* texture, int dra
       alphaTest = testAlpha;
     }
   }
-  int colorMod = !(DrawState.brightRed == 255 && DrawState.brightGreen == 255 &&
-                   DrawState.brightBlue == 255);
+  // The blend graphic's mask works through the alpha: blending is needed for it to show.
+  if (C.blendTexture && texture) {
+    alphaChannel = 1;
+    alphaTest = 0;
+  }
+  int colorMod =
+      !(DrawState.brightRed == 255 && DrawState.brightGreen == 255 && DrawState.brightBlue == 255);
   int alphaMod = DrawState.blendMode != 0;
   BindTexture(texture);
   SetPendingBlend(DrawState.blendMode, alphaChannel, alphaTest, colorMod, alphaMod);
-  if (C.BlendStateDirty || C.TextureStateDirty) ApplyPendingState();
+  if (C.blendStateDirty || C.textureStateDirty) ApplyPendingState();
   SetRenderStateCached(kRsShadeMode, kShadeFlat);
   if (C.appliedFilterMode != DrawState.filterMode) ApplySamplerFilter(C.stagesInUse);
   SetRenderStateCached(kRsCullMode, kCullNone);
@@ -233,7 +286,7 @@ int SetBrightness(int red, int green, int blue) {
 int SetFilterMode(int mode) {
   if (mode < 0 || mode > 2) return -1;
   DrawState.filterMode = mode;
-  if (Direct3DActive && DeviceState.Device) ApplySamplerFilter(C.stagesInUse);
+  if (Direct3DActive && DeviceState.device) ApplySamplerFilter(C.stagesInUse);
   return 0;
 }
 
@@ -255,8 +308,16 @@ int SetDrawingArea(int left, int top, int right, int bottom) {
   ScreenState.requestedArea = {left, top, right, bottom};
   int w, h;
   if (DrawTargetSize(ScreenState.drawTarget, &w, &h) < 0) return -1;
-  if (left > right) { int t = left; left = right; right = t; }
-  if (top > bottom) { int t = top; top = bottom; bottom = t; }
+  if (left > right) {
+    int t = left;
+    left = right;
+    right = t;
+  }
+  if (top > bottom) {
+    int t = top;
+    top = bottom;
+    bottom = t;
+  }
   auto clamp = [](int v, int hi) { return v < 0 ? 0 : v > hi ? hi : v; };
   left = clamp(left, w);
   right = clamp(right, w);
@@ -264,7 +325,7 @@ int SetDrawingArea(int left, int top, int right, int bottom) {
   bottom = clamp(bottom, h);
   SetDrawingAreaValues(left, top, right, bottom);
   if (DrawState.areaEmpty) return 0;
-  if (Direct3DActive && DeviceState.Device) {
+  if (Direct3DActive && DeviceState.device) {
     SetViewportCached(left, top, right - left, bottom - top, 0.0f, 1.0f);
     DevRect r = {left, top, right, bottom};
     SetScissorCached(&r);
@@ -282,7 +343,7 @@ void ResetDrawState() {
   DrawState.blendGraphic = -1;
   UpdateDiffuse();
   ScreenState.drawTarget = -4;
-  int w = GraphicsSettings.ScreenWidth, h = GraphicsSettings.ScreenHeight;
+  int w = ScreenSettings.screenWidth, h = ScreenSettings.screenHeight;
   ScreenState.targetWidth = w;
   ScreenState.targetHeight = h;
   ScreenState.requestedArea = {0, 0, w, h};
@@ -301,7 +362,7 @@ void EndDrawState() {
 }
 
 void SetDeviceDefaults() {
-  if (!DeviceState.Device) return;
+  if (!DeviceState.device) return;
   ForgetDeviceStateCache();
   PresetVertexBatch();
   for (int s = 0; s < 8; s++) {
@@ -313,11 +374,11 @@ void SetDeviceDefaults() {
     DevSetSamplerState(s, kSampMipFilter, kFilterPoint);
   }
   C.appliedFilterMode = -1;
-  const uint32_t states[][2] = {{kRsCullMode, kCullNone}, {kRsLighting, 1}, {kRsShadeMode, kShadeFlat},
-                                {kRsDitherEnable, 0}, {kRsSpecularEnable, 1},
-                                {kRsAmbientMaterialSource, 0}, {kRsNormalizeNormals, 1},
-                                {kRsFogEnable, 0}, {kRsFogVertexMode, 0}, {kRsFogColor, 0},
-                                {kRsFogStart, 0}, {kRsFogEnd, 0x3F800000u}};
+  const uint32_t states[][2] = {
+      {kRsCullMode, kCullNone}, {kRsLighting, 1},       {kRsShadeMode, kShadeFlat},
+      {kRsDitherEnable, 0},     {kRsSpecularEnable, 1}, {kRsAmbientMaterialSource, 0},
+      {kRsNormalizeNormals, 1}, {kRsFogEnable, 0},      {kRsFogVertexMode, 0},
+      {kRsFogColor, 0},         {kRsFogStart, 0},       {kRsFogEnd, 0x3F800000u}};
   for (auto& s : states) DevSetRenderState(s[0], s[1]);
   DevMaterial material;
   DevGetMaterial(&material);
@@ -337,15 +398,15 @@ void SetDeviceDefaults() {
   C.zEnable = 1;
   C.texture = nullptr;
   C.blendMode = C.alphaChannel = C.alphaTest = 0;
-  C.BlendStateDirty = 1;
+  C.blendStateDirty = 1;
   VertexBatch.type = kVertexOneTexture;
   ReapplyDeviceState();
   BeginSceneOnce();
 }
 
 void ReapplyDeviceState() {
-  if (!DeviceState.Device) return;
-  C.ForceStateWrite = 1;
+  if (!DeviceState.device) return;
+  C.forceStateWrite = 1;
   if (C.viewportKnown) {
     DevViewport v = C.viewport;
     SetViewportCached(v.X, v.Y, v.Width, v.Height, v.MinZ, v.MaxZ);
@@ -364,10 +425,11 @@ void ReapplyDeviceState() {
   }
   if (C.fvfKnown) SetFvfCached(C.fvf);
   SetDeviceTexture(C.texture);
+  if (C.deviceBlendTexture) SetDeviceBlendTexture(C.deviceBlendTexture);
   ResendShaderConstants();
   C.shadersBound = 1;  // unknown on a new device: the next 2D draw unbinds them
-  C.BlendStateDirty = 1;
-  C.ForceStateWrite = 0;
+  C.blendStateDirty = 1;
+  C.forceStateWrite = 0;
 }
 
 }  // namespace LmLib

@@ -22,6 +22,9 @@ struct DrawStateRecord {
   float depth2D;
   int blendGraphic;
   int blendOffsetX, blendOffsetY;
+  int blendGraphicType;    // 0 mask by ratio, 1 wipe by border
+  int blendGraphicParam1;  // ratio or border, 0-255
+  int blendGraphicParam2;  // border range (type 1), 0-255
 };
 extern DrawStateRecord DrawState;
 
@@ -48,6 +51,10 @@ void ApplyDrawSettings(const TextureParams* params, DevTexture* texture, int dra
 void ApplyPendingState();
 int BindTexture(DevTexture* texture);
 DevTexture* BoundTexture();
+// The second texture of two-texture drawing (none: one-texture drawing) and the mask strength
+// its stage uses; a change flushes the batch and marks the blend state for re-application.
+int BindBlendTexture(DevTexture* texture, uint32_t factor);
+DevTexture* BoundBlendTexture();
 void ForgetBoundTexture();
 int PendingStateDirty();
 int CurrentVertexType();

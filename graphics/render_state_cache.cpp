@@ -17,7 +17,7 @@ namespace {
 StateCacheRecord& C = StateCache;
 
 void FlushUnlessForced() {
-  if (!C.ForceStateWrite) FlushVertexBatch(0);
+  if (!C.forceStateWrite) FlushVertexBatch(0);
 }
 }  // namespace
 
@@ -26,13 +26,13 @@ void ForgetDeviceStateCache() {
   C.alphaFunc = C.alphaRef = -1;
   C.appliedFilterMode = -1;
   C.shadersBound = 1;
-  C.BlendStateDirty = 1;
-  C.TextureStateDirty = 1;
+  C.blendStateDirty = 1;
+  C.textureStateDirty = 1;
 }
 
 int SetRenderStateCached(uint32_t state, uint32_t value) {
-  if (!DeviceState.Device || state >= kRenderStateCount) return -1;
-  if (C.renderKnown[state] && C.renderState[state] == value && !C.ForceStateWrite) return 0;
+  if (!DeviceState.device || state >= kRenderStateCount) return -1;
+  if (C.renderKnown[state] && C.renderState[state] == value && !C.forceStateWrite) return 0;
   FlushUnlessForced();
   DevSetRenderState(state, value);
   C.renderState[state] = value;
@@ -41,8 +41,8 @@ int SetRenderStateCached(uint32_t state, uint32_t value) {
 }
 
 int SetTextureStageStateCached(uint32_t stage, uint32_t type, uint32_t value) {
-  if (!DeviceState.Device || stage >= kCachedStages || type >= kStageStateCount) return -1;
-  if (C.stageKnown[stage][type] && C.stageState[stage][type] == value && !C.ForceStateWrite)
+  if (!DeviceState.device || stage >= kCachedStages || type >= kStageStateCount) return -1;
+  if (C.stageKnown[stage][type] && C.stageState[stage][type] == value && !C.forceStateWrite)
     return 0;
   FlushUnlessForced();
   DevSetTextureStageState(stage, type, value);
@@ -52,9 +52,8 @@ int SetTextureStageStateCached(uint32_t stage, uint32_t type, uint32_t value) {
 }
 
 int SetSamplerStateCached(uint32_t sampler, uint32_t type, uint32_t value) {
-  if (!DeviceState.Device || sampler >= kCachedStages || type >= kSamplerStateCount) return -1;
-  if (C.samplerKnown[sampler][type] && C.samplerState[sampler][type] == value &&
-      !C.ForceStateWrite)
+  if (!DeviceState.device || sampler >= kCachedStages || type >= kSamplerStateCount) return -1;
+  if (C.samplerKnown[sampler][type] && C.samplerState[sampler][type] == value && !C.forceStateWrite)
     return 0;
   FlushUnlessForced();
   DevSetSamplerState(sampler, type, value);
@@ -64,14 +63,15 @@ int SetSamplerStateCached(uint32_t sampler, uint32_t type, uint32_t value) {
 }
 
 int SetViewportCached(int x, int y, int width, int height, float minZ, float maxZ) {
-  if (!DeviceState.Device) return -1;
+  if (!DeviceState.device) return -1;
   DevViewport v = {(uint32_t)x, (uint32_t)y, (uint32_t)width, (uint32_t)height, minZ, maxZ};
-  if (C.viewportKnown && !C.ForceStateWrite && memcmp(&v, &C.viewport, sizeof(v)) == 0) return 0;
+  if (C.viewportKnown && !C.forceStateWrite && memcmp(&v, &C.viewport, sizeof(v)) == 0) return 0;
   FlushUnlessForced();
   EndSceneIfOpen();
   DevResult r = DevSetViewport(&v);
   if (!DevSucceeded(r)) {
-    LogAddFormat("ビューポートのセットに失敗しました ErrorCode %x", (unsigned)r);  // the line end comes from LogAddFormat
+    LogAddFormat("ビューポートのセットに失敗しました ErrorCode %x",
+                 (unsigned)r);  // the line end comes from LogAddFormat
     C.viewportKnown = 0;
     return -1;
   }
@@ -86,8 +86,8 @@ int SetViewportForced(int width, int height) {
 }
 
 int SetScissorCached(const DevRect* rect) {
-  if (!DeviceState.Device) return -1;
-  if (C.scissorKnown && !C.ForceStateWrite && memcmp(rect, &C.scissor, sizeof(*rect)) == 0)
+  if (!DeviceState.device) return -1;
+  if (C.scissorKnown && !C.forceStateWrite && memcmp(rect, &C.scissor, sizeof(*rect)) == 0)
     return 0;
   FlushUnlessForced();
   EndSceneIfOpen();
@@ -98,8 +98,8 @@ int SetScissorCached(const DevRect* rect) {
 }
 
 int SetFvfCached(uint32_t fvf) {
-  if (!DeviceState.Device) return -1;
-  if (C.fvfKnown && C.fvf == fvf && !C.ForceStateWrite) return 0;
+  if (!DeviceState.device) return -1;
+  if (C.fvfKnown && C.fvf == fvf && !C.forceStateWrite) return 0;
   // Called from inside the flush: no flush here.
   DevSetFVF(fvf);
   C.fvf = fvf;
@@ -108,42 +108,57 @@ int SetFvfCached(uint32_t fvf) {
 }
 
 int BindTexture(DevTexture* texture) {
-  if (!DeviceState.Device) return -1;
-  if (C.texture == texture && !C.ForceStateWrite) return 0;
+  if (!DeviceState.device) return -1;
+  if (C.texture == texture && !C.forceStateWrite) return 0;
   FlushUnlessForced();
-  if ((C.texture == nullptr) != (texture == nullptr)) C.BlendStateDirty = 1;
+  if ((C.texture == nullptr) != (texture == nullptr)) C.blendStateDirty = 1;
   C.texture = texture;
-  C.TextureStateDirty = 1;
+  C.textureStateDirty = 1;
   return 0;
 }
 
 DevTexture* BoundTexture() { return C.texture; }
 
+int BindBlendTexture(DevTexture* texture, uint32_t factor) {
+  if (!DeviceState.device) return -1;
+  if (C.blendTexture == texture && (!texture || C.blendFactor == factor) && !C.forceStateWrite)
+    return 0;
+  FlushUnlessForced();
+  C.blendTexture = texture;
+  C.blendFactor = factor;
+  C.blendStateDirty = 1;
+  return 0;
+}
+
+DevTexture* BoundBlendTexture() { return C.blendTexture; }
+
 void ForgetBoundTexture() {
   C.texture = nullptr;
   C.deviceTexture = nullptr;
   C.deviceTextureKnown = 0;
-  C.TextureStateDirty = 1;
-  C.BlendStateDirty = 1;
+  C.blendTexture = nullptr;
+  C.deviceBlendTexture = nullptr;
+  C.textureStateDirty = 1;
+  C.blendStateDirty = 1;
 }
 
-int PendingStateDirty() { return C.BlendStateDirty || C.TextureStateDirty; }
+int PendingStateDirty() { return C.blendStateDirty || C.textureStateDirty; }
 
 int BeginSceneOnce() {
-  if (!DeviceState.Device) return -1;
-  if (!DeviceState.InScene) {
+  if (!DeviceState.device) return -1;
+  if (!DeviceState.inScene) {
     DevBeginScene();
-    DeviceState.InScene = 1;
+    DeviceState.inScene = 1;
   }
   return 0;
 }
 
 int EndSceneIfOpen() {
-  if (!DeviceState.Device) return -1;
-  if (DeviceState.InScene) {
+  if (!DeviceState.device) return -1;
+  if (DeviceState.inScene) {
     FlushVertexBatch(0);
     DevEndScene();
-    DeviceState.InScene = 0;
+    DeviceState.inScene = 0;
   }
   return 0;
 }

@@ -43,7 +43,8 @@ enum : uint32_t {
   kTssAlphaOp = 4,
   kTssAlphaArg1 = 5,
   kTssAlphaArg2 = 6,
-  kTssTexCoordIndex = 11
+  kTssTexCoordIndex = 11,
+  kTssResultArg = 28
 };
 enum : uint32_t {
   kSampAddressU = 1,
@@ -54,8 +55,14 @@ enum : uint32_t {
   kSampMipFilter = 7,
   kSampMaxAnisotropy = 10
 };
-enum : uint32_t { kTopDisable = 1, kTopSelectArg1 = 2, kTopSelectArg2 = 3, kTopModulate = 4 };
-enum : uint32_t { kTaDiffuse = 0, kTaTexture = 2 };
+enum : uint32_t {
+  kTopDisable = 1,
+  kTopSelectArg1 = 2,
+  kTopSelectArg2 = 3,
+  kTopModulate = 4,
+  kTopSubtract = 10
+};
+enum : uint32_t { kTaDiffuse = 0, kTaCurrent = 1, kTaTexture = 2, kTaTFactor = 3, kTaTemp = 5 };
 enum : uint32_t {
   kBlendZero = 1,
   kBlendOne = 2,
@@ -87,12 +94,17 @@ struct StateCacheRecord {
   DevTexture* texture;        // bound for drawing (may not have reached the device yet)
   DevTexture* deviceTexture;  // last given to stage 0
   int deviceTextureKnown;
+  // The blend graphic's texture (two-texture drawing) and the mask strength from its
+  // parameters, and what stage 1 last received.
+  DevTexture* blendTexture;
+  uint32_t blendFactor;
+  DevTexture* deviceBlendTexture;
   // Pending blend triple and modulate flags.
   int blendMode, alphaChannel, alphaTest;
   int colorModulate, alphaModulate;
   int alphaFunc, alphaRef;  // from the filter code; -1 none
-  int BlendStateDirty, TextureStateDirty;
-  int ForceStateWrite;
+  int blendStateDirty, textureStateDirty;
+  int forceStateWrite;
   int stagesInUse;
   int appliedFilterMode;  // -1 unknown
   DevViewport viewport;

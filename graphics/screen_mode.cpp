@@ -18,35 +18,35 @@ struct ModeValues {
 };
 
 ModeValues CurrentMode() {
-  const GraphicsSettingsRecord& s = GraphicsSettings;
-  return {s.ScreenWidth, s.ScreenHeight, s.ColorBits, s.RefreshRate, s.Emulate320x240};
+  const ScreenSettingsRecord& s = ScreenSettings;
+  return {s.screenWidth, s.screenHeight, s.colorBits, s.refreshRate, s.emulate320x240};
 }
 
 bool EmulationOrRequest() {
-  return GraphicsSettings.Emulate320x240 || GraphicsSettings.Requested320x240;
+  return ScreenSettings.emulate320x240 || ScreenSettings.requested320x240;
 }
 
 // A 640 x 480 screen whose logical size is 320 x 240 under the emulation.
 void SetEmulatedScreen() {
-  GraphicsSettingsRecord& s = GraphicsSettings;
-  s.ScreenWidth = 640;
-  s.ScreenHeight = 480;
-  s.LogicalWidth = EmulationOrRequest() ? 320 : 640;
-  s.LogicalHeight = EmulationOrRequest() ? 240 : 480;
-  s.MaskWidth = s.LogicalWidth;
-  s.MaskHeight = s.LogicalHeight;
+  ScreenSettingsRecord& s = ScreenSettings;
+  s.screenWidth = 640;
+  s.screenHeight = 480;
+  s.logicalWidth = EmulationOrRequest() ? 320 : 640;
+  s.logicalHeight = EmulationOrRequest() ? 240 : 480;
+  s.maskWidth = s.logicalWidth;
+  s.maskHeight = s.logicalHeight;
 }
 
 void StoreMode(const ModeValues& m) {
   SetScreenSize(m.width, m.height);
-  GraphicsSettings.ColorBits = m.bits;
-  GraphicsSettings.RefreshRate = m.rate;
+  ScreenSettings.colorBits = m.bits;
+  ScreenSettings.refreshRate = m.rate;
   SetSoftwareScreenDepth(m.bits);
 }
 
 // Going back to a previous mode brings back its emulation state with it.
 void StoreModeAndEmulation(const ModeValues& m) {
-  GraphicsSettings.Emulate320x240 = m.emulate;
+  ScreenSettings.emulate320x240 = m.emulate;
   StoreMode(m);
 }
 
@@ -54,18 +54,18 @@ void StoreModeAndEmulation(const ModeValues& m) {
 // emergency 640 x 480 x 16 mode, whose failure ends the process.
 void StartWithFallbacks(const ModeValues& previous) {
   if (InitializeGraphics() == 0) return;
-  GraphicsSettingsRecord& s = GraphicsSettings;
-  if (s.ScreenWidth == 320 && s.ScreenHeight == 240) {
+  ScreenSettingsRecord& s = ScreenSettings;
+  if (s.screenWidth == 320 && s.screenHeight == 240) {
     // The emulation goes on first so that the logical size is the 320 x 240 it stands for.
-    s.Emulate320x240 = 1;
+    s.emulate320x240 = 1;
     SetEmulatedScreen();
     if (InitializeGraphics() == 0) return;
   }
   StoreModeAndEmulation(previous);
   if (InitializeGraphics() == 0) return;
   SetEmulatedScreen();
-  s.ColorBits = 16;
-  s.RefreshRate = 0;
+  s.colorBits = 16;
+  s.refreshRate = 0;
   SetSoftwareScreenDepth(16);
   if (InitializeGraphics() == 0) return;
   GraphicsFatalError("予期せぬ画面モード変更不能現象が起きました2\n");
@@ -73,64 +73,65 @@ void StartWithFallbacks(const ModeValues& previous) {
 
 void FinishModeChange() {
   if (WindowModeFlag) GraphicsResizeMainWindow();
-  if (GraphicsHooks.RestoreDefaultFont) GraphicsHooks.RestoreDefaultFont();
+  if (GraphicsHooks.restoreDefaultFont) GraphicsHooks.restoreDefaultFont();
   LogOutdent();
   LogAdd("画面モード変更処理は正常に終了しました\n");
   GraphicsProcessMessages();
-  if (GraphicsHooks.SetDrawTargetAgain) GraphicsHooks.SetDrawTargetAgain();
-  if (GraphicsHooks.UnbindRenderTarget)
-    for (int i = 1; i < DeviceCaps.SimultaneousRenderTargets; i++) GraphicsHooks.UnbindRenderTarget(i);
+  if (GraphicsHooks.setDrawTargetAgain) GraphicsHooks.setDrawTargetAgain();
+  if (GraphicsHooks.unbindRenderTarget)
+    for (int i = 1; i < DeviceCaps.simultaneousRenderTargets; i++)
+      GraphicsHooks.unbindRenderTarget(i);
 }
 
 }  // namespace
 
 bool ScreenShowsSmallMode() {
-  return EmulationOrRequest() && GraphicsSettings.ScreenWidth == 640 &&
-         GraphicsSettings.ScreenHeight == 480;
+  return EmulationOrRequest() && ScreenSettings.screenWidth == 640 &&
+         ScreenSettings.screenHeight == 480;
 }
 
-void SetSoftwareScreenDepth(int colourBits) { MemImgSetScreenType(colourBits == 32 ? 1 : 0); }
+void SetSoftwareScreenDepth(int colorBits) { MemImgSetScreenType(colorBits == 32 ? 1 : 0); }
 
 void SetScreenSize(int width, int height) {
-  GraphicsSettingsRecord& s = GraphicsSettings;
-  s.ScreenWidth = width;
-  s.ScreenHeight = height;
+  ScreenSettingsRecord& s = ScreenSettings;
+  s.screenWidth = width;
+  s.screenHeight = height;
   if (EmulationOrRequest() && width == 640 && height == 480) {
-    s.LogicalWidth = 320;
-    s.LogicalHeight = 240;
+    s.logicalWidth = 320;
+    s.logicalHeight = 240;
   } else {
-    s.LogicalWidth = width ? width : 640;
-    s.LogicalHeight = height ? height : 480;
+    s.logicalWidth = width ? width : 640;
+    s.logicalHeight = height ? height : 480;
   }
-  s.MaskWidth = s.LogicalWidth;
-  s.MaskHeight = s.LogicalHeight;
+  s.maskWidth = s.logicalWidth;
+  s.maskHeight = s.logicalHeight;
 }
 
 int GetLogicalScreenSize(int* width, int* height) {
-  if (width) *width = GraphicsSettings.LogicalWidth ? GraphicsSettings.LogicalWidth : 640;
-  if (height) *height = GraphicsSettings.LogicalHeight ? GraphicsSettings.LogicalHeight : 480;
+  if (width) *width = ScreenSettings.logicalWidth ? ScreenSettings.logicalWidth : 640;
+  if (height) *height = ScreenSettings.logicalHeight ? ScreenSettings.logicalHeight : 480;
   return 0;
 }
 
-int GetScreenColourBits() { return GraphicsSettings.ColorBits ? GraphicsSettings.ColorBits : 16; }
+int GetScreenColourBits() { return ScreenSettings.colorBits ? ScreenSettings.colorBits : 16; }
 
 int GetScreenSizeAndDepth(int* width, int* height, int* bits) {
   bool small = EmulationOrRequest();
-  if (width) *width = small ? 320 : GraphicsSettings.ScreenWidth;
-  if (height) *height = small ? 240 : GraphicsSettings.ScreenHeight;
+  if (width) *width = small ? 320 : ScreenSettings.screenWidth;
+  if (height) *height = small ? 240 : ScreenSettings.screenHeight;
   if (bits) *bits = GetScreenColourBits();
   return 0;
 }
 
 void ApplyScreenDefaults() {
-  GraphicsSettingsRecord& s = GraphicsSettings;
-  if (s.ScreenWidth == 0 || s.ScreenHeight == 0) SetEmulatedScreen();
-  if (s.ColorBits == 0) {
-    s.ColorBits = 16;
+  ScreenSettingsRecord& s = ScreenSettings;
+  if (s.screenWidth == 0 || s.screenHeight == 0) SetEmulatedScreen();
+  if (s.colorBits == 0) {
+    s.colorBits = 16;
     SetSoftwareScreenDepth(16);
   }
-  if (!WindowModeFlag && s.ScreenWidth == 320 && s.ScreenHeight == 240) {
-    s.Requested320x240 = 1;
+  if (!WindowModeFlag && s.screenWidth == 320 && s.screenHeight == 240) {
+    s.requested320x240 = 1;
     SetEmulatedScreen();
   }
 }
@@ -140,8 +141,8 @@ int SetScreenMode(int width, int height, int bits, int rate) {
   if (bits != 8 && bits != 16 && bits != 32) return -1;
   if (!LibraryInitialised) {
     SetScreenSize(width, height);
-    GraphicsSettings.ColorBits = bits;
-    GraphicsSettings.RefreshRate = rate;
+    ScreenSettings.colorBits = bits;
+    ScreenSettings.refreshRate = rate;
     SetSoftwareScreenDepth(bits);
     return 0;
   }
@@ -150,48 +151,48 @@ int SetScreenMode(int width, int height, int bits, int rate) {
   int nowWidth, nowHeight;
   // A full-screen 320 x 240 request runs as 640 x 480 and reports itself as 320 x 240.
   GetScreenSizeAndDepth(&nowWidth, &nowHeight, nullptr);
-  const GraphicsSettingsRecord& s = GraphicsSettings;
+  const ScreenSettingsRecord& s = ScreenSettings;
   bool sizeMatches = nowWidth == width && nowHeight == height;
   if (sizeMatches && !WindowModeFlag) return 0;
-  if (sizeMatches && s.ColorBits == bits && s.RefreshRate == rate) return 0;
+  if (sizeMatches && s.colorBits == bits && s.refreshRate == rate) return 0;
   ModeValues after = CurrentMode();
   bool changed = after.width != before.width || after.height != before.height ||
                  after.bits != before.bits || after.rate != before.rate;
-  bool emergency = s.ScreenWidth == 640 && s.ScreenHeight == 480 &&
-                   (!WindowModeFlag || (s.ColorBits == 16 && s.RefreshRate == 0));
+  bool emergency = s.screenWidth == 640 && s.screenHeight == 480 &&
+                   (!WindowModeFlag || (s.colorBits == 16 && s.refreshRate == 0));
   if (changed && emergency) return -2;
   return -1;
 }
 
 int ChangeScreenMode(int width, int height, int bits, int force, int rate) {
-  if (GraphicsHooks.FlushVertexBatch) GraphicsHooks.FlushVertexBatch();
-  GraphicsSettingsRecord& s = GraphicsSettings;
+  if (GraphicsHooks.flushVertexBatch) GraphicsHooks.flushVertexBatch();
+  ScreenSettingsRecord& s = ScreenSettings;
   bool started = GraphicsStarted != 0;
   if (!WindowModeFlag && width == 320 && height == 240) {
-    s.Requested320x240 = 1;
+    s.requested320x240 = 1;
     width = 640;
     height = 480;
   } else {
-    if (WindowModeFlag && force && s.Requested320x240 && s.ScreenWidth == 640 &&
-        s.ScreenHeight == 480) {
+    if (WindowModeFlag && force && s.requested320x240 && s.screenWidth == 640 &&
+        s.screenHeight == 480) {
       width = 320;
       height = 240;
     }
-    s.Requested320x240 = 0;
-    if (width == -1) width = s.ScreenWidth;
-    if (height == -1) height = s.ScreenHeight;
+    s.requested320x240 = 0;
+    if (width == -1) width = s.screenWidth;
+    if (height == -1) height = s.screenHeight;
   }
-  if (bits == -1) bits = s.ColorBits;
-  if (rate == -1) rate = s.RefreshRate;
-  if (!force && width == s.ScreenWidth && height == s.ScreenHeight && bits == s.ColorBits &&
-      rate == s.RefreshRate)
+  if (bits == -1) bits = s.colorBits;
+  if (rate == -1) rate = s.refreshRate;
+  if (!force && width == s.screenWidth && height == s.screenHeight && bits == s.colorBits &&
+      rate == s.refreshRate)
     return 0;
 
   LogAdd("画面モード変更処理を開始します\n");
   LogIndent();
-  if (started && GraphicsHooks.DefaultFontValid && GraphicsHooks.DefaultFontValid() &&
-      GraphicsHooks.RememberDefaultFont)
-    GraphicsHooks.RememberDefaultFont();
+  if (started && GraphicsHooks.defaultFontValid && GraphicsHooks.defaultFontValid() &&
+      GraphicsHooks.rememberDefaultFont)
+    GraphicsHooks.rememberDefaultFont();
   ModeValues previous = CurrentMode();
   if ((!LibraryStarting && !LibraryInitialised) ||
       (!WindowModeFlag && !HasDisplayMode(width, height, bits))) {
@@ -201,7 +202,7 @@ int ChangeScreenMode(int width, int height, int bits, int force, int rate) {
   if (started) TerminateGraphics();
   // The emulation stood for the old mode only: a new mode starts without it, and the fallbacks
   // (or the display-mode change) turn it on again when a 320 x 240 screen cannot be made.
-  s.Emulate320x240 = 0;
+  s.emulate320x240 = 0;
   StoreMode({width, height, bits, rate, 0});
   StartWithFallbacks(previous);
   FinishModeChange();

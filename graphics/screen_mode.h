@@ -6,14 +6,14 @@
 
 namespace LmLib {
 
-int ChangeScreenMode(int width, int height, int colourBits, int force, int refreshRate);
+int ChangeScreenMode(int width, int height, int colorBits, int force, int refreshRate);
 int ChangeDisplayMode();
 // Gives the desktop its own mode back (full-screen deactivation and shut-down).
 int RestoreDesktopDisplayMode();
 void SetScreenSize(int width, int height);
 int GetLogicalScreenSize(int* width, int* height);
 // The software-surface depth that follows the colour bits (32-bit pixels for 32, else 16-bit).
-void SetSoftwareScreenDepth(int colourBits);
+void SetSoftwareScreenDepth(int colorBits);
 // True when the 640 x 480 screen stands for a 320 x 240 one (the emulation, or a full-screen
 // 320 x 240 request): presentation then shows its top-left 320 x 240 stretched.
 bool ScreenShowsSmallMode();
@@ -21,11 +21,11 @@ bool ScreenShowsSmallMode();
 void ApplyScreenDefaults();
 
 struct DisplayModeEntry {
-  int Width, Height, ColorBits, RefreshRate;
+  int width, height, colorBits, refreshRate;
 };
 int DisplayModeCount();
 DisplayModeEntry DisplayModeAt(int index);
-int HasDisplayMode(int width, int height, int colourBits);
+int HasDisplayMode(int width, int height, int colorBits);
 void FreeDisplayModeList();
 
 }  // namespace LmLib

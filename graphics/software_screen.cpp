@@ -11,9 +11,9 @@ MEMIMG SoftwareScreens[3];
 MEMIMG* SoftwareDrawTarget = nullptr;
 
 uint32_t SoftwareBackgroundPixel() {
-  const GraphicsSettingsRecord& s = GraphicsSettings;
-  uint32_t r = (uint32_t)s.BackgroundRed & 0xFF, g = (uint32_t)s.BackgroundGreen & 0xFF,
-           b = (uint32_t)s.BackgroundBlue & 0xFF;
+  const ScreenSettingsRecord& s = ScreenSettings;
+  uint32_t r = (uint32_t)s.backgroundRed & 0xFF, g = (uint32_t)s.backgroundGreen & 0xFF,
+           b = (uint32_t)s.backgroundBlue & 0xFF;
   const MEMIMG& screen = SoftwareScreens[0];
   if (MemImgIsValid(&screen) && screen.base->type == 0)
     return ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
@@ -21,9 +21,9 @@ uint32_t SoftwareBackgroundPixel() {
 }
 
 void CreateSoftwareScreens() {
-  const GraphicsSettingsRecord& s = GraphicsSettings;
-  int type = s.ColorBits == 16 ? 0 : 1;
-  if (MemImgCreateScreen(&SoftwareScreens[0], s.ScreenWidth, s.ScreenHeight, type) < 0)
+  const ScreenSettingsRecord& s = ScreenSettings;
+  int type = s.colorBits == 16 ? 0 : 1;
+  if (MemImgCreateScreen(&SoftwareScreens[0], s.screenWidth, s.screenHeight, type) < 0)
     GraphicsFatalError("プライマリサーフェス用の MEMIMG の作成に失敗しました\n");
   // The auxiliary screens are made on demand by the drawing code; they start empty.
   memset(&SoftwareScreens[1], 0, sizeof(MEMIMG));

@@ -20,7 +20,7 @@ void DefaultGraphicSettings(GraphicSettingsRecord* s) {
 
 namespace {
 
-int ScreenColorBits() { return GraphicsSettings.ColorBits ? GraphicsSettings.ColorBits : 16; }
+int ScreenColorBits() { return ScreenSettings.colorBits ? ScreenSettings.colorBits : 16; }
 
 int FullMipChain(int width, int height) {
   int levels = 1;
@@ -34,15 +34,14 @@ int FullMipChain(int width, int height) {
 
 }  // namespace
 
-void MakeTextureParams(TextureParams* out, const GraphicSettingsRecord* s, int mipLevels,
-                       int width, int height, int hasAlpha, int paletteWithoutAlpha,
-                       int compression) {
+void MakeTextureParams(TextureParams* out, const GraphicSettingsRecord* s, int mipLevels, int width,
+                       int height, int hasAlpha, int paletteWithoutAlpha, int compression) {
   uint8_t* p = out->v;
   memset(p, 0, sizeof(out->v));
   // A graphic made while a deactivated full-screen program has its device released (an
   // asynchronous load finishing then) belongs to the device path all the same: its textures
   // come with the rebuild and the restore fills them.
-  p[kTpDevicePath] = Direct3DActive || DeviceState.DeviceReleased ? 1 : 0;
+  p[kTpDevicePath] = Direct3DActive || DeviceState.deviceReleased ? 1 : 0;
   p[kTpManaged] = (uint8_t)s->managedTextures;
   p[kTpCompression] = (uint8_t)compression;
   if (mipLevels != -1) {
@@ -65,7 +64,9 @@ void MakeTextureParams(TextureParams* out, const GraphicSettingsRecord* s, int m
     p[kTpBlendGraphic] = (uint8_t)s->blendGraphic;
   }
   if (p[kTpDevicePath]) {
-    p[kTpColorBits] = (uint8_t)(s->colorBits ? s->colorBits : hasAlpha == 1 ? 32 : ScreenColorBits());
+    p[kTpColorBits] = (uint8_t)(s->colorBits    ? s->colorBits
+                                : hasAlpha == 1 ? 32
+                                                : ScreenColorBits());
     if (p[kTpHasAlpha]) p[kTpAlphaTest] = 0;
     if (p[kTpBlendGraphic]) {
       p[kTpColorBits] = 32;
@@ -116,15 +117,15 @@ int ChooseTextureKind(const TextureParams* params) {
 }
 
 int DeviceTextureLimit() {
-  int w = DeviceCaps.MaxTextureWidth ? DeviceCaps.MaxTextureWidth : 256;
-  int h = DeviceCaps.MaxTextureHeight ? DeviceCaps.MaxTextureHeight : 256;
+  int w = DeviceCaps.maxTextureWidth ? DeviceCaps.maxTextureWidth : 256;
+  int h = DeviceCaps.maxTextureHeight ? DeviceCaps.maxTextureHeight : 256;
   return w < h ? w : h;
 }
 
 int SplitAxis(int n, int maxTextureSize, int drawTarget, int* sizes) {
   if (n <= 0) return -1;
   int limit = maxTextureSize ? maxTextureSize : DeviceTextureLimit();
-  if (drawTarget && (!DeviceCaps.Pow2Required || DeviceCaps.NonPow2Conditional) && n <= limit) {
+  if (drawTarget && (!DeviceCaps.pow2Required || DeviceCaps.nonPow2Conditional) && n <= limit) {
     sizes[0] = n;
     return 1;
   }
@@ -134,7 +135,7 @@ int SplitAxis(int n, int maxTextureSize, int drawTarget, int* sizes) {
   }
   int e = limit;
   while (e > 8 && e > n) e /= 2;
-  bool singleAllowed = !(drawTarget && (maxTextureSize != 0 || n > GraphicsSettings.ScreenWidth));
+  bool singleAllowed = !(drawTarget && (maxTextureSize != 0 || n > ScreenSettings.screenWidth));
   if (singleAllowed && 2 * e <= limit) {
     sizes[0] = e == n ? e : 2 * e;
     return 1;

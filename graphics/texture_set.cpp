@@ -42,7 +42,7 @@ bool DivideImage(const GraphicSettingsRecord* s, int width, int height, int draw
   g->count = 0;
   for (int r = 0, y = 0; r < nr; y += rows[r++])
     for (int c = 0, x = 0; c < nc; x += cols[c++]) AddTile(g, x, y, cols[c], rows[r]);
-  if (!(DeviceState.Caps.TextureCaps & kTextureCapsSquareOnly)) return true;
+  if (!(DeviceState.caps.TextureCaps & kTextureCapsSquareOnly)) return true;
   int gridCount = g->count;
   for (int i = 0; i < gridCount; i++) {
     int side = g->w[i] < g->h[i] ? g->w[i] : g->h[i];
@@ -62,8 +62,8 @@ void ReleaseObject(void* object) {
 
 uint32_t SupportedMultiSample(DevFormat format, uint32_t count) {
   while (count > 0) {
-    if (DevSucceeded(DevCheckDeviceMultiSampleType(ChosenAdapter(), kDevTypeHal, format,
-                                                   1, count, nullptr)))
+    if (DevSucceeded(
+            DevCheckDeviceMultiSampleType(ChosenAdapter(), kDevTypeHal, format, 1, count, nullptr)))
       return count;
     count--;
   }
@@ -81,11 +81,11 @@ int CreateTargetSurfaces(TextureSet* set, TextureTile* t, DevFormat format) {
     LogAdd("書き込み専用サーフェスの作成に失敗しました\n");
     return -1;
   }
-  bool screenMs = GraphicsSettings.MultiSampleType != 0;
+  bool screenMs = ScreenSettings.multiSampleType != 0;
   if ((ms != 0) != screenMs || set->largeTarget) {
-    if (!t->depthSurface &&
-        !DevSucceeded(DevCreateDepthStencilSurface(t->textureWidth, t->textureHeight, kFmtD16, ms,
-                                                   p[kTpMultiSampleQuality], 0, &t->depthSurface))) {
+    if (!t->depthSurface && !DevSucceeded(DevCreateDepthStencilSurface(
+                                t->textureWidth, t->textureHeight, kFmtD16, ms,
+                                p[kTpMultiSampleQuality], 0, &t->depthSurface))) {
       LogAdd("書き込み専用マルチサンプル深度サーフェスの作成に失敗しました\n");
       return -1;
     }
@@ -124,7 +124,8 @@ int CreateSoftwareSet(const GraphicSettingsRecord* s, int handle, int width, int
   if (width <= 0 || height <= 0 ||
       MemImgCreate(&set->softImage, width, height, -1, transparent, blend ? 2 : type, 0,
                    blend ? 0 : hasAlpha, nullptr) < 0) {
-    LogAdd(blend ? "ブレンド画像用メモリイメージの作成に失敗しました\n" : "メモリイメージの作成に失敗しました\n");
+    LogAdd(blend ? "ブレンド画像用メモリイメージの作成に失敗しました\n"
+                 : "メモリイメージの作成に失敗しました\n");
     TrackedFree(set);
     HandleDelete(&GraphicTable, handle);
     return -1;
@@ -144,8 +145,8 @@ int CreateSoftwareSet(const GraphicSettingsRecord* s, int handle, int width, int
 int CreateTileTextures(TextureSet* set) {
   if (set->params.v[kTpSoftwarePath]) return 0;
   // While the device is released the tiles stay empty until the rebuild creates them.
-  if (!DeviceState.Device) return DeviceState.DeviceReleased ? 0 : -1;
-  DevFormat format = DeviceFormats.Kind[set->kind];
+  if (!DeviceState.device) return DeviceState.deviceReleased ? 0 : -1;
+  DevFormat format = DeviceFormats.kind[set->kind];
   if (format == 0) {
     LogAdd("指定のフォーマットで作成できるテクスチャフォーマットがありませんでした\n");
     return -1;
@@ -153,13 +154,12 @@ int CreateTileTextures(TextureSet* set) {
   uint8_t* p = set->params.v;
   for (int i = 0; i < set->tileCount; i++) {
     TextureTile* t = &set->tiles[i];
-    if (DeviceState.DeviceEx) p[kTpManaged] = 0;
+    if (DeviceState.deviceEx) p[kTpManaged] = 0;
     if (p[kTpDrawTarget] && CreateTargetSurfaces(set, t, format) < 0) return -1;
     uint32_t pool = p[kTpManaged] && !p[kTpDrawTarget] ? kPoolManaged : kPoolDefault;
-    if (!t->texture &&
-        !DevSucceeded(DevCreateTexture(t->textureWidth, t->textureHeight, p[kTpMipLevels],
-                                       p[kTpDrawTarget] ? kUsageRenderTarget : 0, format, pool,
-                                       &t->texture))) {
+    if (!t->texture && !DevSucceeded(DevCreateTexture(
+                           t->textureWidth, t->textureHeight, p[kTpMipLevels],
+                           p[kTpDrawTarget] ? kUsageRenderTarget : 0, format, pool, &t->texture))) {
       t->texture = nullptr;
       LogAdd("テクスチャの作成に失敗しました\n");
       return -1;
@@ -235,8 +235,8 @@ int CreateTextureSet(const GraphicSettingsRecord* s, int handle, int width, int 
     t->usedWidth = width - t->x < t->textureWidth ? width - t->x : t->textureWidth;
     t->usedHeight = height - t->y < t->textureHeight ? height - t->y : t->textureHeight;
   }
-  if (params.v[kTpDrawTarget] && (set->tiles[0].textureWidth > GraphicsSettings.ScreenWidth ||
-                                  set->tiles[0].textureHeight > GraphicsSettings.ScreenHeight))
+  if (params.v[kTpDrawTarget] && (set->tiles[0].textureWidth > ScreenSettings.screenWidth ||
+                                  set->tiles[0].textureHeight > ScreenSettings.screenHeight))
     set->largeTarget = 1;
   if (CreateTileTextures(set) < 0 || !BuildDrawPieces(handle)) {
     HandleDelete(&GraphicTable, handle);  // the record's delete releases the set
@@ -277,9 +277,11 @@ GraphicRecord* BuildDrawPieces(int handle) {
   for (int i = 0; i < set->tileCount; i++) {
     TextureTile* t = &set->tiles[i];
     int x0 = t->x > g->offsetX ? t->x : g->offsetX;
-    int x1 = t->x + t->usedWidth < g->offsetX + g->width ? t->x + t->usedWidth : g->offsetX + g->width;
+    int x1 =
+        t->x + t->usedWidth < g->offsetX + g->width ? t->x + t->usedWidth : g->offsetX + g->width;
     int y0 = t->y > g->offsetY ? t->y : g->offsetY;
-    int y1 = t->y + t->usedHeight < g->offsetY + g->height ? t->y + t->usedHeight : g->offsetY + g->height;
+    int y1 = t->y + t->usedHeight < g->offsetY + g->height ? t->y + t->usedHeight
+                                                           : g->offsetY + g->height;
     if (x0 >= x1 || y0 >= y1) continue;
     DrawPiece* p = &g->pieces[n++];
     p->destX = x0 - g->offsetX;
@@ -292,7 +294,8 @@ GraphicRecord* BuildDrawPieces(int handle) {
     float l = (float)p->destX, r = (float)(p->destX + p->width);
     float top = (float)p->destY, b = (float)(p->destY + p->height);
     float ul = (float)p->srcX / t->textureWidth, ur = (float)(p->srcX + p->width) / t->textureWidth;
-    float vt = (float)p->srcY / t->textureHeight, vb = (float)(p->srcY + p->height) / t->textureHeight;
+    float vt = (float)p->srcY / t->textureHeight,
+          vb = (float)(p->srcY + p->height) / t->textureHeight;
     p->corners[0] = {l, top, ul, vt};
     p->corners[1] = {r, top, ur, vt};
     p->corners[2] = {l, b, ul, vb};

@@ -35,7 +35,7 @@ bool EnsurePool() {
 
 int CreateEntryTexture(StagingEntry* e) {
   if (DevSucceeded(DevCreateTexture(e->width, e->height, e->levels, kUsageDynamic,
-                                    DeviceFormats.Kind[e->kind], kPoolSystemMem, &e->texture)))
+                                    DeviceFormats.kind[e->kind], kPoolSystemMem, &e->texture)))
     return 0;
   e->texture = nullptr;
   LogAdd("メモリテクスチャの作成に失敗しました\n");

@@ -16,7 +16,8 @@ namespace LmLib {
 
 namespace {
 
-const char kDxtMismatch[] = "DXTフォーマットのテクスチャに標準形式のイメージを転送することはできません\n";
+const char kDxtMismatch[] =
+    "DXTフォーマットのテクスチャに標準形式のイメージを転送することはできません\n";
 
 bool IsDxtFormat(DevFormat f) {
   return f == kFmtDxt1 || f == kFmtDxt2 || f == kFmtDxt3 || f == kFmtDxt4 || f == kFmtDxt5;
@@ -42,8 +43,8 @@ int Convert(const UploadJob& j, void* dest, int pitch, const ColorFormat* destFo
             const ImageRect& rect) {
   return ConvertPixels(dest, pitch, destFormat, j.image->pixels, j.image->pitch, &j.image->format,
                        j.alpha ? j.alpha->pixels : nullptr, j.alpha ? j.alpha->pitch : 0,
-                       j.alpha ? &j.alpha->format : nullptr, 0, 0, &rect, j.colorKey, j.keyColor,
-                       0, j.alphaFromRed, 0);
+                       j.alpha ? &j.alpha->format : nullptr, 0, 0, &rect, j.colorKey, j.keyColor, 0,
+                       j.alphaFromRed, 0);
 }
 
 // Repeats the last row and the last column once so that filtering at the image's edge does
@@ -71,7 +72,8 @@ int UploadTile(const UploadJob& j, DevTexture* tex, const ImageRect& tileRect,
                lock.bottom == t->textureHeight;
   if (IsDxtFormat(j.deviceFormat)) {
     if (whole && SameDxt(j.image, j.deviceFormat)) {
-      uint64_t bytes = (uint64_t)j.image->format.bitsPerPixel * t->textureHeight * t->textureWidth / 8;
+      uint64_t bytes =
+          (uint64_t)j.image->format.bitsPerPixel * t->textureHeight * t->textureWidth / 8;
       uint64_t have = BaseImageDataSize(j.image);
       memcpy(locked.pBits, j.image->pixels, (size_t)(bytes < have ? bytes : have));
     } else {
@@ -101,8 +103,9 @@ int CopyOwnLevels(const UploadJob& j, DevTexture* tex, int levels, const Texture
   const unsigned char* src = static_cast<const unsigned char*>(j.image->pixels);
   uint64_t have = BaseImageDataSize(j.image), used = 0;
   bool dxt = j.image->format.compression != 0;
-  uint64_t bytes = dxt ? (uint64_t)j.image->format.bitsPerPixel * t->textureHeight * t->textureWidth / 8
-                       : (uint64_t)j.image->format.bytesPerPixel * t->textureHeight * t->textureWidth;
+  uint64_t bytes =
+      dxt ? (uint64_t)j.image->format.bitsPerPixel * t->textureHeight * t->textureWidth / 8
+          : (uint64_t)j.image->format.bytesPerPixel * t->textureHeight * t->textureWidth;
   int w = t->textureWidth, h = t->textureHeight;
   for (int level = 0; level < levels; level++) {
     DevLockedRect locked;
@@ -193,8 +196,9 @@ int WriteTile(const UploadJob& j, TextureSet* set, TextureTile* t, const ImageRe
               const ImageRect& imageRect) {
   if (!t->texture) return -1;
   if (set->params.v[kTpManaged]) {
-    return set->mipLevels < 2 ? UploadTile(j, t->texture, tileRect, imageRect, t)
-                              : UploadTileMips(j, t->texture, set->mipLevels, tileRect, imageRect, t);
+    return set->mipLevels < 2
+               ? UploadTile(j, t->texture, tileRect, imageRect, t)
+               : UploadTileMips(j, t->texture, set->mipLevels, tileRect, imageRect, t);
   }
   int index;
   while ((index = AcquireStagingTexture(t->textureWidth, t->textureHeight, set->mipLevels,
@@ -234,7 +238,8 @@ int TransferToTarget(const UploadJob& j, GraphicRecord* g, const ImageRect& rect
       DevRect sr = {p->destX, p->destY, p->destX + p->width, p->destY + p->height};
       int32_t point[2] = {p->srcX, p->srcY};
       if (p->tile->surface) DevUpdateSurface(src, &sr, p->tile->surface, point);
-      if (p->tile->multiSampleSurface) DevUpdateSurface(src, &sr, p->tile->multiSampleSurface, point);
+      if (p->tile->multiSampleSurface)
+        DevUpdateSurface(src, &sr, p->tile->multiSampleSurface, point);
     }
     DevRelease(src);
   }
@@ -271,19 +276,22 @@ int TransferImage(const BaseImage* image, const BaseImage* alphaImage, int srcX,
   ImageRect rect = {srcX < 0 ? 0 : srcX, srcY < 0 ? 0 : srcY, srcX + g->width, srcY + g->height};
   if (rect.right > image->width) rect.right = image->width;
   if (rect.bottom > image->height) rect.bottom = image->height;
-  if (alphaImage && (alphaImage->width < rect.right || alphaImage->height < rect.bottom)) alphaImage = nullptr;
+  if (alphaImage && (alphaImage->width < rect.right || alphaImage->height < rect.bottom))
+    alphaImage = nullptr;
   if (rect.right <= rect.left || rect.bottom <= rect.top) return 0;
   if (!set->params.v[kTpDevicePath]) {
     int key = colorKey && !alphaImage && !set->params.v[kTpNoTransparentColor];
     return MemImgFromImage(const_cast<BaseImage*>(image), const_cast<BaseImage*>(alphaImage),
                            &set->softImage, rect.left, rect.top, rect.right - rect.left,
                            rect.bottom - rect.top, rect.left - srcX + g->offsetX,
-                           rect.top - srcY + g->offsetY, key) < 0 ? -1 : 0;
+                           rect.top - srcY + g->offsetY, key) < 0
+               ? -1
+               : 0;
   }
   // No device to upload to while it is released: the restore after the rebuild fills the
   // graphic from its source.
-  if (!DeviceState.Device) return DeviceState.DeviceReleased ? 0 : -1;
-  DevFormat deviceFormat = DeviceFormats.Kind[set->kind];
+  if (!DeviceState.device) return DeviceState.deviceReleased ? 0 : -1;
+  DevFormat deviceFormat = DeviceFormats.kind[set->kind];
   BaseImage decoded = {}, decodedAlpha = {};
   const BaseImage* src = image;
   const BaseImage* alpha = alphaImage;
@@ -303,7 +311,12 @@ int TransferImage(const BaseImage* image, const BaseImage* alphaImage, int srcX,
     alpha = &decodedAlpha;
   }
   const ColorFormat* texFormat = ColorFormatForDeviceFormat(deviceFormat);
-  UploadJob j = {src, alpha, texFormat, deviceFormat, 0, (uint32_t)set->transparentColor,
+  UploadJob j = {src,
+                 alpha,
+                 texFormat,
+                 deviceFormat,
+                 0,
+                 (uint32_t)set->transparentColor,
                  set->params.v[kTpBlendGraphic]};
   j.colorKey = colorKey && texFormat && texFormat->alphaBitCount && !alpha;
   int result = 0;

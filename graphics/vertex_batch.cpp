@@ -105,7 +105,7 @@ int FlushVertexBatch(int fromOtherThread) {
     b.write = start;
     return 0;
   }
-  if (!PresentDrawingStopped() && DeviceState.Device) {
+  if (!PresentDrawingStopped() && DeviceState.device) {
     BeginSceneOnce();
     int n = b.count, prims;
     switch (b.primitive) {
@@ -113,7 +113,8 @@ int FlushVertexBatch(int fromOtherThread) {
       case 2: prims = n / 2; break;
       case 3: prims = n - 1; break;
       case 4: prims = n / 3; break;
-      case 5: case 6: prims = n - 2; break;
+      case 5:
+      case 6: prims = n - 2; break;
       default: prims = 0; break;
     }
     SetFvfCached(BaseShaderFvf(BatchFvf(b.kind, b.type)));

@@ -6,14 +6,14 @@ namespace LmLib {
 namespace {
 
 void BlockOnBlank() {
-  if (DeviceState.DirectDraw) DevWaitForVerticalBlank(kDdWaitVbBlockBegin);
+  if (DeviceState.directDraw) DevWaitForVerticalBlank(kDdWaitVbBlockBegin);
 }
 
 }  // namespace
 
 void MeasureRefreshInterval() {
-  DeviceState.VerticalBlankInterval = -1;
-  if (DeviceState.DirectDraw) {
+  DeviceState.verticalBlankInterval = -1;
+  if (DeviceState.directDraw) {
     BlockOnBlank();
     int64_t previousTime = DevMicroseconds();
     int64_t previousInterval = 0, sum = 0;
@@ -32,7 +32,7 @@ void MeasureRefreshInterval() {
       }
       previousTime = now;
       previousInterval = interval;
-      if (count > 9) DeviceState.VerticalBlankInterval = sum / count;
+      if (count > 9) DeviceState.verticalBlankInterval = sum / count;
       DevSleep(5);
     }
   }
@@ -40,25 +40,33 @@ void MeasureRefreshInterval() {
 }
 
 void WaitVerticalBlank() {
-  int64_t interval = DeviceState.VerticalBlankInterval;
+  int64_t interval = DeviceState.verticalBlankInterval;
   int64_t lead = interval >= 0 ? interval - 3000 : 4000;
-  if (DevMicroseconds() - DeviceState.LastVerticalBlank >= lead) {
+  // The microsecond clock changes its source once start-up has finished (the time-stamp counter
+  // replaces the performance counter), so a blank recorded before can lie in the "future": a
+  // time that went backwards counts as a blank long past, and the wait is bounded by sleeps.
+  int64_t elapsed = DevMicroseconds() - DeviceState.lastVerticalBlank;
+  if (elapsed < 0 || elapsed >= lead) {
     BlockOnBlank();
-    DeviceState.LastVerticalBlank = DevMicroseconds();
+    DeviceState.lastVerticalBlank = DevMicroseconds();
     DevSleep(0);
     return;
   }
   DevSleep(0);
-  while (DevMicroseconds() - DeviceState.LastVerticalBlank < lead) DevSleep(1);
+  for (int64_t sleeps = lead / 1000 + 1; sleeps > 0; --sleeps) {
+    elapsed = DevMicroseconds() - DeviceState.lastVerticalBlank;
+    if (elapsed < 0 || elapsed >= lead) break;
+    DevSleep(1);
+  }
   BlockOnBlank();
-  DeviceState.LastVerticalBlank = DevMicroseconds();
+  DeviceState.lastVerticalBlank = DevMicroseconds();
 }
 
 int SetCompositionEnabled(int enabled) {
   int disabled = enabled ? 0 : 1;
-  if (disabled == DeviceState.CompositionDisabledByUs) return 0;
+  if (disabled == DeviceState.compositionDisabledByUs) return 0;
   if (DevHasDwmEnableComposition()) DevDwmEnableComposition(enabled ? 1u : 0u);
-  DeviceState.CompositionDisabledByUs = disabled;
+  DeviceState.compositionDisabledByUs = disabled;
   return 0;
 }
 

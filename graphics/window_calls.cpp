@@ -9,14 +9,14 @@
 
 namespace LmLib {
 
-void* GraphicsMainWindow() { return WindowHooks.MainWindow ? WindowHooks.MainWindow() : nullptr; }
-void* GraphicsDrawWindow() { return WindowHooks.DrawWindow ? WindowHooks.DrawWindow() : nullptr; }
+void* GraphicsMainWindow() { return WindowHooks.mainWindow ? WindowHooks.mainWindow() : nullptr; }
+void* GraphicsDrawWindow() { return WindowHooks.drawWindow ? WindowHooks.drawWindow() : nullptr; }
 int GraphicsSystemIsVistaOrLater() { return SystemFacts.systemCode >= kSystemVista; }
 void GraphicsResizeMainWindow() {
-  if (WindowHooks.ResizeMainWindow) WindowHooks.ResizeMainWindow();
+  if (WindowHooks.resizeMainWindow) WindowHooks.resizeMainWindow();
 }
 void GraphicsProcessMessages() {
-  if (WindowHooks.ProcessMessages) WindowHooks.ProcessMessages();
+  if (WindowHooks.processMessages) WindowHooks.processMessages();
 }
 void GraphicsFatalError(const char* text) { FatalError(text); }
 
@@ -24,38 +24,38 @@ int PresentLibraryEnding() { return LibraryEnding; }
 int PresentDrawingStopped() { return DrawingStopped; }
 int PresentNoGraphicsMode() { return NoGraphicsMode; }
 void PresentWaitWhileInactive() {
-  if (WindowHooks.WaitWhileInactive) WindowHooks.WaitWhileInactive();
+  if (WindowHooks.waitWhileInactive) WindowHooks.waitWhileInactive();
 }
-int PresentWindowActive() { return WindowHooks.WindowActive ? WindowHooks.WindowActive() : 1; }
+int PresentWindowActive() { return WindowHooks.windowActive ? WindowHooks.windowActive() : 1; }
 int PresentWindowMinimised() {
-  return WindowHooks.WindowMinimised ? WindowHooks.WindowMinimised() : 0;
+  return WindowHooks.windowMinimised ? WindowHooks.windowMinimised() : 0;
 }
-int PresentLayeredWindow() { return WindowHooks.LayeredWindow ? WindowHooks.LayeredWindow() : 0; }
+int PresentLayeredWindow() { return WindowHooks.layeredWindow ? WindowHooks.layeredWindow() : 0; }
 int PresentRunWhenInactive() {
-  return WindowHooks.RunWhenInactive ? WindowHooks.RunWhenInactive() : 0;
+  return WindowHooks.runWhenInactive ? WindowHooks.runWhenInactive() : 0;
 }
 void PresentScaleRates(double* x, double* y) {
   *x = *y = 1.0;
-  if (WindowHooks.ScaleRates) WindowHooks.ScaleRates(x, y);
+  if (WindowHooks.scaleRates) WindowHooks.scaleRates(x, y);
 }
 void PresentArmFrontTimer() {
-  if (WindowHooks.ArmFrontTimer) WindowHooks.ArmFrontTimer();
+  if (WindowHooks.armFrontTimer) WindowHooks.armFrontTimer();
 }
 void PresentKillFrontTimer() {
-  if (WindowHooks.KillFrontTimer) WindowHooks.KillFrontTimer();
+  if (WindowHooks.killFrontTimer) WindowHooks.killFrontTimer();
 }
 int PresentSoftwareScreen(const void* pixels, int rowPixels, int width, int height,
                           int bitsPerPixel, uint32_t redMask, uint32_t greenMask, uint32_t blueMask,
                           int srcWidth, int srcHeight, int destWidth, int destHeight) {
-  if (!WindowHooks.PresentSoftwareScreen) return 0;
-  return WindowHooks.PresentSoftwareScreen(pixels, rowPixels, width, height, bitsPerPixel, redMask,
+  if (!WindowHooks.presentSoftwareScreen) return 0;
+  return WindowHooks.presentSoftwareScreen(pixels, rowPixels, width, height, bitsPerPixel, redMask,
                                            greenMask, blueMask, srcWidth, srcHeight, destWidth,
                                            destHeight);
 }
 
 int PresentLayeredPicture(const void* pixels, int pitch, int width, int height) {
-  if (!WindowHooks.UpdateLayeredWindow) return -1;
-  return WindowHooks.UpdateLayeredWindow(pixels, pitch, width, height);
+  if (!WindowHooks.updateLayeredWindow) return -1;
+  return WindowHooks.updateLayeredWindow(pixels, pitch, width, height);
 }
 
 }  // namespace LmLib

@@ -12,7 +12,9 @@ namespace {
 bool HasRgb888(const ColorFormat* f) {
   return f->redFieldMask == 0xFF0000 && f->greenFieldMask == 0xFF00 && f->blueFieldMask == 0xFF;
 }
-bool IsRgb24(const ColorFormat* f) { return f->bytesPerPixel == 3 && HasRgb888(f) && f->alphaFieldMask == 0; }
+bool IsRgb24(const ColorFormat* f) {
+  return f->bytesPerPixel == 3 && HasRgb888(f) && f->alphaFieldMask == 0;
+}
 bool IsRgb888In32(const ColorFormat* f) {
   return f->bytesPerPixel == 4 && HasRgb888(f) &&
          (f->alphaFieldMask == 0 || f->alphaFieldMask == 0xFF000000);
@@ -112,15 +114,18 @@ void RgbTo16(const ConvertPlan& p) {
         uint16_t o[4];
         memcpy(v, s + x * 4, 16);
         for (int k = 0; k < 4; k++)
-          o[k] = X555 ? uint16_t(((v[k] >> 9) & 0x7C00) | ((v[k] >> 6) & 0x03E0) | ((v[k] >> 3) & 0x1F) | 0x8000)
-                      : uint16_t(((v[k] >> 8) & 0xF800) | ((v[k] >> 5) & 0x07E0) | ((v[k] >> 3) & 0x1F));
+          o[k] = X555 ? uint16_t(((v[k] >> 9) & 0x7C00) | ((v[k] >> 6) & 0x03E0) |
+                                 ((v[k] >> 3) & 0x1F) | 0x8000)
+                      : uint16_t(((v[k] >> 8) & 0xF800) | ((v[k] >> 5) & 0x07E0) |
+                                 ((v[k] >> 3) & 0x1F));
         memcpy(d + x * 2, o, 8);
       }
     }
     for (; x < width; x++) {
       uint32_t v = LoadRgb<SB>(s + x * SB);
-      uint16_t out = X555 ? uint16_t(((v >> 9) & 0x7C00) | ((v >> 6) & 0x03E0) | ((v >> 3) & 0x1F) | 0x8000)
-                          : uint16_t(((v >> 8) & 0xF800) | ((v >> 5) & 0x07E0) | ((v >> 3) & 0x1F));
+      uint16_t out =
+          X555 ? uint16_t(((v >> 9) & 0x7C00) | ((v >> 6) & 0x03E0) | ((v >> 3) & 0x1F) | 0x8000)
+               : uint16_t(((v >> 8) & 0xF800) | ((v >> 5) & 0x07E0) | ((v >> 3) & 0x1F));
       memcpy(d + x * 2, &out, 2);
     }
   }
@@ -146,7 +151,8 @@ void PaletteSource(const ConvertPlan& p) {
       const uint8_t* a = p.alpha + y * p.alphaPitch;
       int ab = p.af->bytesPerPixel;
       for (int x = 0; x < width; x++) {
-        uint32_t alpha = (uint64_t(ImageAlpha(p, a + x * ab)) << df->alphaShift) & df->alphaFieldMask;
+        uint32_t alpha =
+            (uint64_t(ImageAlpha(p, a + x * ab)) << df->alphaShift) & df->alphaFieldMask;
         StorePixel(d + x * DB, DB, lut[s[x]] | alpha);
       }
     } else if (DB == 4) {
@@ -168,7 +174,9 @@ struct ChannelTables {
   uint32_t image[256];
 };
 
-bool TableField(uint32_t mask, int shift, int bits) { return bits <= 8 && ContiguousField(mask, shift, bits); }
+bool TableField(uint32_t mask, int shift, int bits) {
+  return bits <= 8 && ContiguousField(mask, shift, bits);
+}
 
 void FillChannel(uint32_t* table, int s, int d, int dshift, uint32_t dmask, bool black) {
   int count = 1 << s;
@@ -180,8 +188,10 @@ void BuildTables(const ConvertPlan& p, ChannelTables* t) {
   const ColorFormat* sf = p.sf;
   const ColorFormat* df = p.df;
   FillChannel(t->red, sf->redBitCount, df->redBitCount, df->redShift, df->redFieldMask, p.black);
-  FillChannel(t->green, sf->greenBitCount, df->greenBitCount, df->greenShift, df->greenFieldMask, p.black);
-  FillChannel(t->blue, sf->blueBitCount, df->blueBitCount, df->blueShift, df->blueFieldMask, p.black);
+  FillChannel(t->green, sf->greenBitCount, df->greenBitCount, df->greenShift, df->greenFieldMask,
+              p.black);
+  FillChannel(t->blue, sf->blueBitCount, df->blueBitCount, df->blueShift, df->blueFieldMask,
+              p.black);
   int da = df->alphaBitCount;
   uint32_t full = da >= 32 ? 0xFFFFFFFFu : (1u << da) - 1;
   t->constant = df->bytesPerPixel != 3 ? df->unusedFieldMask : 0;
@@ -198,7 +208,9 @@ void BuildTables(const ConvertPlan& p, ChannelTables* t) {
     const ColorFormat* af = p.af;
     if (af->bytesPerPixel == 1) {
       for (int i = 0; i < 256; i++)
-        t->image[i] = uint32_t((uint64_t(RescaleField(af->paletteEntries[i][2], 8, da)) << df->alphaShift) & df->alphaFieldMask);
+        t->image[i] =
+            uint32_t((uint64_t(RescaleField(af->paletteEntries[i][2], 8, da)) << df->alphaShift) &
+                     df->alphaFieldMask);
       t->imageShift = 0;
       t->imageMask = 0xFF;
       t->imageTable = true;
@@ -222,7 +234,8 @@ void TableConvert(const ConvertPlan& p, const ChannelTables& t) {
                  am = uint32_t((uint64_t(1) << sf->alphaBitCount) - 1);
   const uint32_t fullAlpha =
       uint32_t((uint64_t(df->alphaBitCount >= 32 ? 0xFFFFFFFFu : (1u << df->alphaBitCount) - 1)
-                << df->alphaShift) & df->alphaFieldMask);
+                << df->alphaShift) &
+               df->alphaFieldMask);
   const bool fromRed = p.alphaFromRed;
   const AlphaSourceKind kind = p.alphaKind;
   for (int y = 0; y < height; y++) {
@@ -266,7 +279,8 @@ bool TableUsable(const ConvertPlan& p) {
       !TableField(sf->greenFieldMask, sf->greenShift, sf->greenBitCount) ||
       !TableField(sf->blueFieldMask, sf->blueShift, sf->blueBitCount))
     return false;
-  if (p.alphaKind == kAlphaSource && !TableField(sf->alphaFieldMask, sf->alphaShift, sf->alphaBitCount))
+  if (p.alphaKind == kAlphaSource &&
+      !TableField(sf->alphaFieldMask, sf->alphaShift, sf->alphaBitCount))
     return false;
   return true;
 }
@@ -292,25 +306,49 @@ bool TryDedicated(const ConvertPlan& p) {
   bool rgb24 = IsRgb24(sf), rgb32 = IsRgb888In32(sf);
   if (!rgb24 && !rgb32) return false;
   if (IsXrgbDest(df)) {  // no destination alpha: the source alpha is dropped
-    if (rgb32) Argb32ToXrgb32(p); else RgbTo32<3, false>(p);
+    if (rgb32)
+      Argb32ToXrgb32(p);
+    else
+      RgbTo32<3, false>(p);
     return true;
   }
   if (Is565(df) || IsX555(df)) {
     bool x555 = IsX555(df);
-    if (rgb24) { if (x555) RgbTo16<3, true>(p); else RgbTo16<3, false>(p); }
-    else { if (x555) RgbTo16<4, true>(p); else RgbTo16<4, false>(p); }
+    if (rgb24) {
+      if (x555)
+        RgbTo16<3, true>(p);
+      else
+        RgbTo16<3, false>(p);
+    } else {
+      if (x555)
+        RgbTo16<4, true>(p);
+      else
+        RgbTo16<4, false>(p);
+    }
     return true;
   }
   if (IsArgbDest(df) && !p.alphaFromRed && sf->alphaFieldMask == 0 && p.alphaKind == kAlphaImage &&
       (p.af->bytesPerPixel == 3 || p.af->bytesPerPixel == 4) && p.af->redFieldMask == 0xFF0000) {
-    if (rgb24) RgbTo32WithAlphaImage<3>(p); else RgbTo32WithAlphaImage<4>(p);
+    if (rgb24)
+      RgbTo32WithAlphaImage<3>(p);
+    else
+      RgbTo32WithAlphaImage<4>(p);
     return true;
   }
   if (IsArgbDest(df) && !p.alphaFromRed && sf->alphaFieldMask == 0 &&
       (p.alphaKind == kAlphaFull || p.alphaKind == kAlphaKey)) {
     bool key = p.alphaKind == kAlphaKey;
-    if (rgb24) { if (key) RgbTo32<3, true>(p); else RgbTo32<3, false>(p); }
-    else { if (key) RgbTo32<4, true>(p); else RgbTo32<4, false>(p); }
+    if (rgb24) {
+      if (key)
+        RgbTo32<3, true>(p);
+      else
+        RgbTo32<3, false>(p);
+    } else {
+      if (key)
+        RgbTo32<4, true>(p);
+      else
+        RgbTo32<4, false>(p);
+    }
     return true;
   }
   return false;

@@ -24,8 +24,15 @@ inline uint32_t LoadPixel(const uint8_t* p, int bytes) {
 inline void StorePixel(uint8_t* p, int bytes, uint32_t v) {
   switch (bytes) {
     case 1: p[0] = uint8_t(v); break;
-    case 2: p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); break;
-    case 3: p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); p[2] = uint8_t(v >> 16); break;
+    case 2:
+      p[0] = uint8_t(v);
+      p[1] = uint8_t(v >> 8);
+      break;
+    case 3:
+      p[0] = uint8_t(v);
+      p[1] = uint8_t(v >> 8);
+      p[2] = uint8_t(v >> 16);
+      break;
     default: memcpy(p, &v, 4); break;
   }
 }
@@ -47,7 +54,9 @@ inline uint32_t RescaleField(uint32_t v, int s, int d) {
   return uint32_t(wide);
 }
 
-inline uint32_t FieldOf(uint32_t value, uint32_t mask, int shift) { return (value & mask) >> shift; }
+inline uint32_t FieldOf(uint32_t value, uint32_t mask, int shift) {
+  return (value & mask) >> shift;
+}
 
 inline bool ContiguousField(uint32_t mask, int shift, int bits) {
   if (bits == 0) return mask == 0;

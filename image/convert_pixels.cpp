@@ -150,7 +150,8 @@ static int ConvertToPalette(const ConvertPlan& p, bool remapFlag) {
 
 static void KeyAsSourceFields(ConvertPlan* p, uint32_t keyColor) {
   const ColorFormat* sf = p->sf;
-  int kr = int((keyColor >> 16) & 0xFF), kg = int((keyColor >> 8) & 0xFF), kb = int(keyColor & 0xFF);
+  int kr = int((keyColor >> 16) & 0xFF), kg = int((keyColor >> 8) & 0xFF),
+      kb = int(keyColor & 0xFF);
   uint32_t packed;
   if (sf->bytesPerPixel == 1)
     packed = PaletteEntryValue(sf, int(PackColor(sf, kr, kg, kb, 255)));
@@ -164,8 +165,8 @@ static void KeyAsSourceFields(ConvertPlan* p, uint32_t keyColor) {
 int ConvertPixels(void* destPixels, int destPitch, const ColorFormat* destFormat,
                   const void* srcPixels, int srcPitch, const ColorFormat* srcFormat,
                   const void* alphaPixels, int alphaPitch, const ColorFormat* alphaFormat,
-                  int destX, int destY, const ImageRect* rect, int colorKeyFlag,
-                  uint32_t keyColor, int blackFlag, int alphaFromRed, int paletteRemap) {
+                  int destX, int destY, const ImageRect* rect, int colorKeyFlag, uint32_t keyColor,
+                  int blackFlag, int alphaFromRed, int paletteRemap) {
   if (!IsMaskFormat(destFormat) || !IsMaskFormat(srcFormat)) return -1;
   if (alphaPixels && (!alphaFormat || !IsMaskFormat(alphaFormat))) alphaPixels = nullptr;
   bool destAlpha = destFormat->alphaBitCount > 0;
@@ -203,7 +204,8 @@ int ConvertPixels(void* destPixels, int destPitch, const ColorFormat* destFormat
   if (SameColorLayout(srcFormat, destFormat) && srcFormat->bytesPerPixel != 1 && !key &&
       !alphaPixels && !p.black && !p.alphaFromRed) {
     size_t rowBytes = size_t(width) * srcFormat->bytesPerPixel;
-    for (int y = 0; y < height; y++) memcpy(p.dst + y * p.dstPitch, p.src + y * p.srcPitch, rowBytes);
+    for (int y = 0; y < height; y++)
+      memcpy(p.dst + y * p.dstPitch, p.src + y * p.srcPitch, rowBytes);
     return 0;
   }
   ConvertRectangle(p);

@@ -53,11 +53,13 @@ bool Is565Source(const ColorFormat* f) {
 // channels every field is a plain truncation.
 bool IsNarrow16Dest(const ColorFormat* f) {
   if (f->bytesPerPixel != 2) return false;
-  const uint32_t masks[4] = {f->redFieldMask, f->greenFieldMask, f->blueFieldMask, f->alphaFieldMask};
+  const uint32_t masks[4] = {f->redFieldMask, f->greenFieldMask, f->blueFieldMask,
+                             f->alphaFieldMask};
   const int shifts[4] = {f->redShift, f->greenShift, f->blueShift, f->alphaShift};
   const int bits[4] = {f->redBitCount, f->greenBitCount, f->blueBitCount, f->alphaBitCount};
   for (int i = 0; i < 4; i++)
-    if (bits[i] > 8 || masks[i] > 0xFFFF || !ContiguousField(masks[i], shifts[i], bits[i])) return false;
+    if (bits[i] > 8 || masks[i] > 0xFFFF || !ContiguousField(masks[i], shifts[i], bits[i]))
+      return false;
   return f->redBitCount && f->greenBitCount && f->blueBitCount;
 }
 
@@ -95,11 +97,12 @@ Narrow16 MakeNarrow16(const ConvertPlan& p, bool sourceAlpha) {
   const int sshift[4] = {16, 8, 0, 24};
   const int bits[4] = {df->redBitCount, df->greenBitCount, df->blueBitCount, df->alphaBitCount};
   const int dshift[4] = {df->redShift, df->greenShift, df->blueShift, df->alphaShift};
-  const uint32_t masks[4] = {df->redFieldMask, df->greenFieldMask, df->blueFieldMask, df->alphaFieldMask};
+  const uint32_t masks[4] = {df->redFieldMask, df->greenFieldMask, df->blueFieldMask,
+                             df->alphaFieldMask};
   Narrow16 n = {};
   for (int i = 0; i < 4; i++) {
     bool used = bits[i] > 0 && (i < 3 || sourceAlpha);
-    if (!used) continue;  // shifts 0, mask 0: nothing taken
+    if (!used) continue;                 // shifts 0, mask 0: nothing taken
     int take = sshift[i] + 8 - bits[i];  // the channel's top bits[i] bits start here
     n.right[i] = take > dshift[i] ? take - dshift[i] : 0;
     n.left[i] = take < dshift[i] ? dshift[i] - take : 0;
@@ -167,19 +170,21 @@ __attribute__((target("sse2"))) void AlphaImage32Sse2(const RowJob& j) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(j.d + x * 4), out);
   }
   for (; x < j.width; x++)
-    Store32(j.d + x * 4, (Load32(j.s + x * 4) & 0xFFFFFF) | ((Load32(j.a + x * 4) << 8) & 0xFF000000u));
+    Store32(j.d + x * 4,
+            (Load32(j.s + x * 4) & 0xFFFFFF) | ((Load32(j.a + x * 4) << 8) & 0xFF000000u));
 }
 
 // Eight pixels a step through LANES (four 32-bit pixels in, their 16-bit values sign-extended in
 // 32-bit lanes out), the rest one at a time by the plain rule.
 template <typename Lanes>
 __attribute__((target("sse2"))) inline void NarrowRowEightAtATime(const RowJob& j,
-                                                                   const Narrow16& n, Lanes lanes) {
+                                                                  const Narrow16& n, Lanes lanes) {
   int x = 0;
   for (; x + 8 <= j.width; x += 8) {
     __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(j.s + x * 4));
     __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(j.s + x * 4 + 16));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(j.d + x * 2), _mm_packs_epi32(lanes(v0), lanes(v1)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(j.d + x * 2),
+                     _mm_packs_epi32(lanes(v0), lanes(v1)));
   }
   for (; x < j.width; x++) {
     uint16_t o = Narrow16Pixel(n, Load32(j.s + x * 4));
@@ -218,7 +223,8 @@ __attribute__((target("sse2"))) void Narrow16FixedSse2(const RowJob& j, const Na
   const __m128i mb = _mm_set1_epi32(int(n.mask[2])), ma = _mm_set1_epi32(int(n.mask[3]));
   const __m128i constant = _mm_set1_epi32(int(n.constant));
   auto lanes = [&](__m128i v) __attribute__((target("sse2"))) {
-    __m128i out = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, R), mr), _mm_and_si128(_mm_srli_epi32(v, G), mg));
+    __m128i out = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, R), mr),
+                               _mm_and_si128(_mm_srli_epi32(v, G), mg));
     out = _mm_or_si128(out, _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, B), mb), constant));
     if (A) out = _mm_or_si128(out, _mm_and_si128(_mm_srli_epi32(v, A), ma));
     return _mm_srai_epi32(_mm_slli_epi32(out, 16), 16);
@@ -228,9 +234,11 @@ __attribute__((target("sse2"))) void Narrow16FixedSse2(const RowJob& j, const Na
 
 // 4-4-4-4: the top nibble of each byte, two pixels' nibbles joined in 16-bit lanes and packed
 // to bytes. keep clears the alpha nibble when the source has no alpha; constant sets it.
-__attribute__((target("sse2"))) void Narrow4444Sse2(const RowJob& j, const Narrow16& n, uint16_t keep) {
+__attribute__((target("sse2"))) void Narrow4444Sse2(const RowJob& j, const Narrow16& n,
+                                                    uint16_t keep) {
   const __m128i nibbles = _mm_set1_epi32(int(0xF0F0F0F0u)), low = _mm_set1_epi16(0x00FF);
-  const __m128i keepMask = _mm_set1_epi16(short(keep)), constant = _mm_set1_epi16(short(n.constant));
+  const __m128i keepMask = _mm_set1_epi16(short(keep)),
+                constant = _mm_set1_epi16(short(n.constant));
   auto lanes = [&](__m128i v) __attribute__((target("sse2"))) {
     __m128i t = _mm_srli_epi32(_mm_and_si128(v, nibbles), 4);  // bytes B, G, R, A as 0..15
     return _mm_and_si128(_mm_or_si128(t, _mm_srli_epi16(t, 4)), low);
@@ -240,7 +248,8 @@ __attribute__((target("sse2"))) void Narrow4444Sse2(const RowJob& j, const Narro
     __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(j.s + x * 4));
     __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(j.s + x * 4 + 16));
     __m128i out = _mm_packus_epi16(lanes(v0), lanes(v1));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(j.d + x * 2), _mm_or_si128(_mm_and_si128(out, keepMask), constant));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(j.d + x * 2),
+                     _mm_or_si128(_mm_and_si128(out, keepMask), constant));
   }
   for (; x < j.width; x++) {
     uint16_t o = Narrow16Pixel(n, Load32(j.s + x * 4));
@@ -248,16 +257,26 @@ __attribute__((target("sse2"))) void Narrow4444Sse2(const RowJob& j, const Narro
   }
 }
 
+void To565Ssse3(const RowJob& j, const Narrow16& n);
+void Narrow4444Ssse3(const RowJob& j, const Narrow16& n, uint16_t keep);
+
 // Picks the constant-shift form for R5G6B5, X1R5G5B5 / A1R5G5B5 and A4R4G4B4 / X4R4G4B4.
-void Narrow16Row(const RowJob& j, const Narrow16& n) {
+void Narrow16Row(const RowJob& j, const Narrow16& n, bool ssse3) {
   bool right = !n.left[0] && !n.left[1] && !n.left[2] && !n.left[3];
   bool alpha = n.mask[3] != 0;
   auto is = [&](int r, int g, int b, int a) {
-    return right && n.right[0] == r && n.right[1] == g && n.right[2] == b && (!alpha || n.right[3] == a);
+    return right && n.right[0] == r && n.right[1] == g && n.right[2] == b &&
+           (!alpha || n.right[3] == a);
   };
+  if (is(8, 5, 3, 0) && !alpha && n.constant == 0)
+    return ssse3 ? To565Ssse3(j, n) : Narrow16FixedSse2<8, 5, 3, 0>(j, n);
   if (is(8, 5, 3, 0) && !alpha) return Narrow16FixedSse2<8, 5, 3, 0>(j, n);
-  if (is(9, 6, 3, 16)) return alpha ? Narrow16FixedSse2<9, 6, 3, 16>(j, n) : Narrow16FixedSse2<9, 6, 3, 0>(j, n);
-  if (is(12, 8, 4, 16)) return Narrow4444Sse2(j, n, alpha ? 0xFFFF : 0x0FFF);
+  if (is(9, 6, 3, 16))
+    return alpha ? Narrow16FixedSse2<9, 6, 3, 16>(j, n) : Narrow16FixedSse2<9, 6, 3, 0>(j, n);
+  if (is(12, 8, 4, 16)) {
+    const uint16_t keep = alpha ? 0xFFFF : 0x0FFF;
+    return ssse3 ? Narrow4444Ssse3(j, n, keep) : Narrow4444Sse2(j, n, keep);
+  }
   Narrow16Sse2(j, n);
 }
 
@@ -277,7 +296,7 @@ __attribute__((target("sse2"))) void From565Sse2(const RowJob& j, uint32_t top) 
     g = _mm_add_epi16(_mm_slli_epi16(g, 2), _mm_mulhi_epu16(g, m6));
     b = _mm_add_epi16(_mm_slli_epi16(b, 3), _mm_mulhi_epu16(b, m5));
     __m128i gb = _mm_or_si128(_mm_slli_epi16(g, 8), b);  // low half of each pixel
-    __m128i ar = _mm_or_si128(high, r);                   // high half
+    __m128i ar = _mm_or_si128(high, r);                  // high half
     _mm_storeu_si128(reinterpret_cast<__m128i*>(j.d + x * 4), _mm_unpacklo_epi16(gb, ar));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(j.d + x * 4 + 16), _mm_unpackhi_epi16(gb, ar));
   }
@@ -303,7 +322,8 @@ __attribute__((target("ssse3"))) void Rgb24To32Ssse3(const RowJob& j, bool key, 
   int x = 0;
   for (; x + 6 <= j.width; x += 4) {
     __m128i v = Spread24(j.s + x * 3);
-    __m128i out = key ? _mm_or_si128(v, _mm_andnot_si128(_mm_cmpeq_epi32(v, k), top)) : _mm_or_si128(v, top);
+    __m128i out =
+        key ? _mm_or_si128(v, _mm_andnot_si128(_mm_cmpeq_epi32(v, k), top)) : _mm_or_si128(v, top);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(j.d + x * 4), out);
   }
   for (; x < j.width; x++) {
@@ -324,10 +344,66 @@ __attribute__((target("ssse3"))) void Rgb24AlphaImage32Ssse3(const RowJob& j) {
     Store32(j.d + x * 4, Rgb24At(j.s + x * 3) | ((Load32(j.a + x * 4) << 8) & 0xFF000000u));
 }
 
+// R5G6B5, eight pixels a step. One byte shuffle per four pixels gathers each pixel's red and
+// green into one 16-bit lane and its blue into another, so that every field is one shift or one
+// mask of eight pixels at once: ten operations for eight pixels, where the shifts per 32-bit
+// pixel take more than twice as many (this pair is the one bound by arithmetic, not by memory).
+__attribute__((target("ssse3"))) void To565Ssse3(const RowJob& j, const Narrow16& n) {
+  const __m128i gather = _mm_setr_epi8(1, 2, 5, 6, 9, 10, 13, 14, 0, -1, 4, -1, 8, -1, 12, -1);
+  const __m128i red = _mm_set1_epi16(short(0xF800)), green = _mm_set1_epi16(0x07E0);
+  int x = 0;
+  for (; x + 8 <= j.width; x += 8) {
+    __m128i s0 =
+        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(j.s + x * 4)), gather);
+    __m128i s1 = _mm_shuffle_epi8(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(j.s + x * 4 + 16)), gather);
+    __m128i rg = _mm_unpacklo_epi64(s0, s1);  // red << 8 | green
+    __m128i b = _mm_unpackhi_epi64(s0, s1);   // blue
+    __m128i out = _mm_or_si128(_mm_and_si128(rg, red), _mm_and_si128(_mm_slli_epi16(rg, 3), green));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(j.d + x * 2),
+                     _mm_or_si128(out, _mm_srli_epi16(b, 3)));
+  }
+  for (; x < j.width; x++) {
+    uint16_t o = Narrow16Pixel(n, Load32(j.s + x * 4));
+    memcpy(j.d + x * 2, &o, 2);
+  }
+}
+
+// 4-4-4-4, eight pixels a step: each byte's top nibble moved down, and one multiply-add per
+// four pixels joins the two nibbles of each pixel half into one byte (low + high x 16).
+__attribute__((target("ssse3"))) void Narrow4444Ssse3(const RowJob& j, const Narrow16& n,
+                                                      uint16_t keep) {
+  const __m128i nibbles = _mm_set1_epi8(0x0F), join = _mm_set1_epi16(0x1001);
+  const __m128i keepMask = _mm_set1_epi16(short(keep)),
+                constant = _mm_set1_epi16(short(n.constant));
+  const bool whole = keep == 0xFFFF && n.constant == 0;  // the common A8R8G8B8 source
+  int x = 0;
+  for (; x + 8 <= j.width; x += 8) {
+    __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(j.s + x * 4));
+    __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(j.s + x * 4 + 16));
+    v0 = _mm_maddubs_epi16(_mm_and_si128(_mm_srli_epi32(v0, 4), nibbles), join);
+    v1 = _mm_maddubs_epi16(_mm_and_si128(_mm_srli_epi32(v1, 4), nibbles), join);
+    __m128i out = _mm_packus_epi16(v0, v1);
+    if (!whole) out = _mm_or_si128(_mm_and_si128(out, keepMask), constant);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(j.d + x * 2), out);
+  }
+  for (; x < j.width; x++) {
+    uint16_t o = Narrow16Pixel(n, Load32(j.s + x * 4));
+    memcpy(j.d + x * 2, &o, 2);
+  }
+}
+
 #endif  // LM_CONVERT_X86
 
 enum Kernel {
-  kNone, kOrTop32, kKeyed32, kAlphaImage32, kNarrow16, kFrom565, kRgb24To32, kRgb24Keyed,
+  kNone,
+  kOrTop32,
+  kKeyed32,
+  kAlphaImage32,
+  kNarrow16,
+  kFrom565,
+  kRgb24To32,
+  kRgb24Keyed,
   kRgb24AlphaImage32
 };
 
@@ -344,12 +420,13 @@ Kernel Choose(const ConvertPlan& p, int path) {
     if (IsArgbDest(df) && noSourceAlpha) {
       if (p.alphaKind == kAlphaFull) return rgb32 ? kOrTop32 : ssse3 ? kRgb24To32 : kNone;
       if (p.alphaKind == kAlphaKey) return rgb32 ? kKeyed32 : ssse3 ? kRgb24Keyed : kNone;
-      if (p.alphaKind == kAlphaImage && p.af->bytesPerPixel == 4 && p.af->redFieldMask == 0xFF0000 &&
-          p.af->redShift == 16)
+      if (p.alphaKind == kAlphaImage && p.af->bytesPerPixel == 4 &&
+          p.af->redFieldMask == 0xFF0000 && p.af->redShift == 16)
         return rgb32 ? kAlphaImage32 : ssse3 ? kRgb24AlphaImage32 : kNone;
     }
     if (rgb32 && IsNarrow16Dest(df) &&
-        (p.alphaKind == kAlphaFull || (p.alphaKind == kAlphaSource && sf->alphaFieldMask == 0xFF000000)))
+        (p.alphaKind == kAlphaFull ||
+         (p.alphaKind == kAlphaSource && sf->alphaFieldMask == 0xFF000000)))
       return kNarrow16;
     return kNone;
   }
@@ -378,7 +455,8 @@ int LimitConvertPath(int limit) {
 
 bool ConvertRectangleVector(const ConvertPlan& p) {
 #ifdef LM_CONVERT_X86
-  Kernel kernel = Choose(p, ConvertPathInUse());
+  const int path = ConvertPathInUse();
+  Kernel kernel = Choose(p, path);
   if (kernel == kNone) return false;
   const uint32_t key = (p.keyRed << 16) | (p.keyGreen << 8) | p.keyBlue;
   Narrow16 narrow = {};
@@ -390,7 +468,7 @@ bool ConvertRectangleVector(const ConvertPlan& p) {
       case kOrTop32: OrTop32Sse2(j, 0xFF000000u); break;
       case kKeyed32: Keyed32Sse2(j, key); break;
       case kAlphaImage32: AlphaImage32Sse2(j); break;
-      case kNarrow16: Narrow16Row(j, narrow); break;
+      case kNarrow16: Narrow16Row(j, narrow, path >= kConvertSsse3); break;
       case kFrom565: From565Sse2(j, 0xFF000000u); break;
       case kRgb24To32: Rgb24To32Ssse3(j, false, 0); break;
       case kRgb24Keyed: Rgb24To32Ssse3(j, true, key); break;

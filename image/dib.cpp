@@ -76,7 +76,7 @@ static void* CopyRows(const BaseImage* image, size_t rowBytes, size_t dibRow) {
   return out;
 }
 
-int ImageToDib(BaseImage* image, DibInfo* info, void** bits, int forceCopy, int forceTrueColour) {
+int ImageToDib(BaseImage* image, DibInfo* info, void** bits, int forceCopy, int forceTrueColor) {
   if (DecompressImage(image) < 0 || !IsMaskFormat(&image->format)) return -1;
   if (image->width <= 0 || image->height <= 0) return -1;
   memset(&info->header, 0, sizeof(info->header));
@@ -86,7 +86,7 @@ int ImageToDib(BaseImage* image, DibInfo* info, void** bits, int forceCopy, int 
   info->header.biPlanes = 1;
   info->header.biCompression = kBiRgb;
   const ColorFormat* f = &image->format;
-  if (f->bitsPerPixel == 8 && f->bytesPerPixel == 1 && !forceTrueColour) {
+  if (f->bitsPerPixel == 8 && f->bytesPerPixel == 1 && !forceTrueColor) {
     info->header.biBitCount = 8;
     memcpy(info->colors, f->paletteEntries, sizeof(info->colors));
     size_t row = (size_t(image->width) + 3) & ~size_t(3);

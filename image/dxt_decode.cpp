@@ -17,12 +17,12 @@ Rgba Expand565(uint16_t c) {
           uint32_t(c & 31) * 255 / 31, 255};
 }
 
-void ColorPalette(const uint8_t* block, bool allowThreeColour, Rgba out[4]) {
+void ColorPalette(const uint8_t* block, bool allowThreeColor, Rgba out[4]) {
   uint16_t c0 = uint16_t(block[0] | (block[1] << 8));
   uint16_t c1 = uint16_t(block[2] | (block[3] << 8));
   out[0] = Expand565(c0);
   out[1] = Expand565(c1);
-  if (!allowThreeColour || c0 > c1) {
+  if (!allowThreeColor || c0 > c1) {
     out[2] = {(2 * out[0].r + out[1].r) / 3, (2 * out[0].g + out[1].g) / 3,
               (2 * out[0].b + out[1].b) / 3, 255};
     out[3] = {(out[0].r + 2 * out[1].r) / 3, (out[0].g + 2 * out[1].g) / 3,
@@ -71,11 +71,11 @@ void DecodeBlock(int compression, const uint8_t* block, uint8_t* dest, int pitch
     ExplicitAlpha(block, alpha);
   else if (hasAlphaHalf)
     InterpolatedAlpha(block, alpha);
-  const uint8_t* colour = hasAlphaHalf ? block + 8 : block;
+  const uint8_t* color = hasAlphaHalf ? block + 8 : block;
   Rgba palette[4];
-  ColorPalette(colour, !hasAlphaHalf, palette);
-  uint32_t indexes = uint32_t(colour[4]) | (uint32_t(colour[5]) << 8) |
-                     (uint32_t(colour[6]) << 16) | (uint32_t(colour[7]) << 24);
+  ColorPalette(color, !hasAlphaHalf, palette);
+  uint32_t indexes = uint32_t(color[4]) | (uint32_t(color[5]) << 8) | (uint32_t(color[6]) << 16) |
+                     (uint32_t(color[7]) << 24);
   bool premultiplied = compression == kCompressionDxt2 || compression == kCompressionDxt4;
   for (int i = 0; i < 16; i++) {
     Rgba c = palette[(indexes >> (2 * i)) & 3];

@@ -69,7 +69,7 @@ int MakeAlphaFileName(char* out, int outSize, const char* fileName);
 int ImageFromDib(const DibInfo* info, const void* bits, BaseImage* image, int copyFlag);
 // Fills *info (top-down, 8 or 24 bits); 1 = *bits is a new TrackedAlloc block, forceCopy = *bits
 // are the image's pixels, −1 = failure.
-int ImageToDib(BaseImage* image, DibInfo* info, void** bits, int forceCopy, int forceTrueColour);
+int ImageToDib(BaseImage* image, DibInfo* info, void** bits, int forceCopy, int forceTrueColor);
 
 // The platform's DIB renderer: draws a DIB (header as stored, colours or masks after it) into a
 // top-down 24-bit image. Windows only; elsewhere it declines with −1.

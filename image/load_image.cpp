@@ -13,9 +13,9 @@ void MakeLoaderSettings(LoaderSettings* settings) {
   settings->fileOps = FileStreamReadOps;
   settings->memoryOps = MemoryStreamReadOps;
   // The read tables are filled when the file handles start; before that, build them the same way.
-  if (!settings->fileOps.Read)
+  if (!settings->fileOps.read)
     settings->fileOps = {StreamTell, StreamSeek, StreamRead, StreamEof, StreamIsIdle, StreamClose};
-  if (!settings->memoryOps.Read)
+  if (!settings->memoryOps.read)
     settings->memoryOps = {MemoryStreamTell, MemoryStreamSeek,   MemoryStreamRead,
                            MemoryStreamEof,  MemoryStreamIsIdle, MemoryStreamClose};
 }
@@ -24,7 +24,7 @@ int DecodeImage(const LoaderSettings*, StreamSource* source, BaseImage* image) {
   static int (*const kReaders[])(StreamSource*, BaseImage*) = {ReadBmp,  ReadJpeg, ReadPng,
                                                                ReadBgra, ReadTga,  ReadDds};
   for (auto reader : kReaders) {
-    source->ops.Seek(source->handle, 0, 0);
+    source->ops.seek(source->handle, 0, 0);
     memset(image, 0, sizeof(*image));
     if (reader(source, image) == 0) return 0;
   }
@@ -52,8 +52,8 @@ int OpenSource(const LoaderSettings* settings, const char* fileName, const void*
     out->source.ops = settings->memoryOps;
     out->source.handle = reinterpret_cast<StreamHandle>(stream);
   } else {
-    if (!fileName || !settings->functions.Open) return -1;
-    StreamHandle handle = settings->functions.Open(fileName, 0, 1, 0);
+    if (!fileName || !settings->functions.open) return -1;
+    StreamHandle handle = settings->functions.open(fileName, 0, 1, 0);
     if (handle == 0) return -1;
     out->source.ops = settings->fileOps;
     out->source.handle = handle;
@@ -65,9 +65,9 @@ int OpenSource(const LoaderSettings* settings, const char* fileName, const void*
 void CloseSource(OpenedSource* s) {
   if (!s->open) return;
   if (s->fromFile)
-    s->settings->functions.Close(s->source.handle);
+    s->settings->functions.close(s->source.handle);
   else
-    s->source.ops.Close(s->source.handle);
+    s->source.ops.close(s->source.handle);
   s->open = false;
 }
 

@@ -52,7 +52,7 @@ bool ClipTransfer(ImageRect* r, int sourceWidth, int sourceHeight, int* destX, i
 }
 
 // The key colour as 0x00RRGGBB from the base's transparent pixel value.
-uint32_t KeyColour(const MemImgBase* base) {
+uint32_t KeyColor(const MemImgBase* base) {
   if (base->type == 1 || base->palette) return base->transparent & 0xFFFFFF;
   int r = 0, g = 0, b = 0, a = 0;
   UnpackColor(base->format, base->transparent, &r, &g, &b, &a);
@@ -119,7 +119,7 @@ int MemImgFromImage(BaseImage* image, BaseImage* alphaImage, MEMIMG* view, int s
       ConvertPixels(view->pixels, base->pitch, base->format, image->pixels, image->pitch,
                     &image->format, alphaImage ? alphaImage->pixels : nullptr,
                     alphaImage ? alphaImage->pitch : 0, alphaImage ? &alphaImage->format : nullptr,
-                    destX, destY, &r, colorKeyFlag, KeyColour(base), 0, 0, 0);
+                    destX, destY, &r, colorKeyFlag, KeyColor(base), 0, 0, 0);
   if (result < 0) return result;
   if (base->palette) {
     if (!alphaImage) base->paletteUsed = result + 1;

@@ -32,7 +32,6 @@ void CopyPalette(const uint8_t* stored, int count, ColorFormat* format) {
   }
 }
 
-
 int Unpack4Bit(const BmpHeader& h, const uint8_t* data, BaseImage* image) {
   size_t pitch = (size_t(h.width) + 3) & ~size_t(3);
   uint8_t* pixels = static_cast<uint8_t*>(TrackedAlloc(uint32_t(pitch * h.rows), "", 0));
@@ -49,8 +48,8 @@ int Unpack4Bit(const BmpHeader& h, const uint8_t* data, BaseImage* image) {
 
 // The kinds this reader leaves to the platform, with the header trimmed to 40 bytes and the
 // colours or masks right behind it, as the renderer expects.
-int ToPlatform(const BmpHeader& h, const uint8_t* headerCopy, const uint8_t* data, uint64_t dataSize,
-               BaseImage* image) {
+int ToPlatform(const BmpHeader& h, const uint8_t* headerCopy, const uint8_t* data,
+               uint64_t dataSize, BaseImage* image) {
   bool known = (h.compression == kBiRgb && (h.bitCount == 1 || h.bitCount == 16)) ||
                (h.compression == kBiBitFields && (h.bitCount == 16 || h.bitCount == 32));
   if (!known || h.rowSize * uint64_t(h.rows) > dataSize) return -1;
@@ -79,8 +78,8 @@ int ReadHeader(StreamSource* source, BmpHeader* h, uint8_t* copy, uint32_t* data
   h->colorsUsed = Le32(copy + 32);
   // Smaller (OS/2) headers have another layout; a header past the data is a forgery.
   if (h->headerSize < 40 || uint64_t(h->headerSize) + 14 > uint64_t(*fileSize)) return -1;
-  if (h->width <= 0 || h->width > kMaxImageSide || h->height == 0 ||
-      h->height < -kMaxImageSide || h->height > kMaxImageSide)
+  if (h->width <= 0 || h->width > kMaxImageSide || h->height == 0 || h->height < -kMaxImageSide ||
+      h->height > kMaxImageSide)
     return -1;
   int b = h->bitCount;
   if (b != 1 && b != 4 && b != 8 && b != 16 && b != 24 && b != 32) return -1;
@@ -150,7 +149,8 @@ int ReadBmp(StreamSource* source, BaseImage* image) {
   int64_t fileSize = 0;
   if (ReadHeader(source, &h, copy, &dataOffset, &fileSize) < 0) return -1;
   if (ReadColorsOrMasks(source, &h, copy) < 0) return -1;
-  if (uint64_t(dataOffset) > uint64_t(fileSize) || !SourceSeek(source, int(dataOffset), 0)) return -1;
+  if (uint64_t(dataOffset) > uint64_t(fileSize) || !SourceSeek(source, int(dataOffset), 0))
+    return -1;
   uint64_t dataSize = uint64_t(fileSize) - dataOffset;
   if (dataSize > kMaxImageBytes) return -1;
   uint8_t* data = static_cast<uint8_t*>(TrackedAlloc(uint32_t(dataSize ? dataSize : 1), "", 0));

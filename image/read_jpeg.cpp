@@ -51,7 +51,7 @@ boolean JpegFillInput(j_decompress_ptr info) {
   JpegRead* r = reinterpret_cast<JpegRead*>(info->src);
   int64_t left = r->length - r->offset;
   size_t want = left > kJpegBufferSize ? kJpegBufferSize : size_t(left > 0 ? left : 0);
-  size_t got = want ? r->source->ops.Read(r->buffer, 1, want, r->source->handle) : 0;
+  size_t got = want ? r->source->ops.read(r->buffer, 1, want, r->source->handle) : 0;
   if (got == 0) {
     if (!r->anyRead) ERREXIT(info, JERR_INPUT_EMPTY);
     WARNMS(info, JWRN_JPEG_EOF);
@@ -136,8 +136,10 @@ int DecodeJpeg(JpegRead* r, jpeg_decompress_struct* info, BaseImage* image) {
     if (jpeg_read_scanlines(info, lines, count) == 0) return -1;
   }
   jpeg_finish_decompress(info);
-  if (grey) MakeGray8Format(&image->format);
-  else MakeRgb24Format(&image->format);
+  if (grey)
+    MakeGray8Format(&image->format);
+  else
+    MakeRgb24Format(&image->format);
   image->width = int32_t(width);
   image->height = int32_t(height);
   image->pitch = int32_t(pitch);
@@ -170,8 +172,10 @@ int ReadJpeg(StreamSource* source, BaseImage* image) {
   int result = r->length < 0 ? -1 : DecodeJpeg(r, &info, image);
   jpeg_destroy_decompress(&info);
   if (r->cmykRow) TrackedFree(r->cmykRow);
-  if (result == 0) image->pixels = r->pixels;
-  else if (r->pixels) TrackedFree(r->pixels);
+  if (result == 0)
+    image->pixels = r->pixels;
+  else if (r->pixels)
+    TrackedFree(r->pixels);
   TrackedFree(r);
   return result;
 }

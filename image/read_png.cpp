@@ -21,7 +21,7 @@ struct PngRead {
   png_infop info;
   uint8_t* pixels;
   png_bytep* rows;
-  uint8_t* ahead;     // read-ahead buffer: libpng asks for a few bytes at a time, and each read
+  uint8_t* ahead;  // read-ahead buffer: libpng asks for a few bytes at a time, and each read
   size_t aheadAt, aheadEnd;  // of an uncached file is a call into the system
 };
 
@@ -85,8 +85,10 @@ void SetPngFormat(PngRead* r, int colorType, bool expanded, size_t rowBytes, uin
     return;
   }
   if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) {
-    if (rowBytes / 2 < width) MakeGray8Format(f);
-    else MakeGrey16Format(f);
+    if (rowBytes / 2 < width)
+      MakeGray8Format(f);
+    else
+      MakeGrey16Format(f);
     return;
   }
   MakeRgb24Format(f);

@@ -15,7 +15,7 @@ constexpr int kTgaMaxSide = 8192;
 struct TgaHeader {
   int type, mapFirst, mapLength, mapEntryBits, width, height, pixelBits, descriptor, idLength;
   int depth;  // bits of one produced pixel
-  bool colourMapped, runLength;
+  bool colorMapped, runLength;
 };
 
 bool ParseHeader(const uint8_t* b, TgaHeader* h) {
@@ -30,13 +30,14 @@ bool ParseHeader(const uint8_t* b, TgaHeader* h) {
   h->descriptor = b[17];
   if (h->type != 1 && h->type != 2 && h->type != 9 && h->type != 10) return false;
   if (Le16(b + 8) != 0 || Le16(b + 10) != 0) return false;
-  if (h->width > kTgaMaxSide || h->height > kTgaMaxSide || h->width == 0 || h->height == 0) return false;
-  h->colourMapped = h->type == 1 || h->type == 9;
+  if (h->width > kTgaMaxSide || h->height > kTgaMaxSide || h->width == 0 || h->height == 0)
+    return false;
+  h->colorMapped = h->type == 1 || h->type == 9;
   h->runLength = h->type >= 9;
-  h->depth = h->colourMapped ? h->mapEntryBits : h->pixelBits;
+  h->depth = h->colorMapped ? h->mapEntryBits : h->pixelBits;
   if (h->depth != 16 && h->depth != 24 && h->depth != 32) return false;
   // The table has 256 entries; a map that does not fit in it is a forgery.
-  if (h->colourMapped && h->mapFirst + h->mapLength > 256) return false;
+  if (h->colorMapped && h->mapFirst + h->mapLength > 256) return false;
   return true;
 }
 
@@ -116,12 +117,15 @@ void ReverseRow(uint8_t* row, int width) {
 }
 
 // Indexes replaced by their colour-map entries.
-uint8_t* ApplyColourMap(const uint8_t* indexes, size_t count, const uint8_t* map, size_t bytes) {
+uint8_t* ApplyColorMap(const uint8_t* indexes, size_t count, const uint8_t* map, size_t bytes) {
   uint8_t* pixels = static_cast<uint8_t*>(TrackedAlloc(uint32_t(count * bytes), "", 0));
   if (!pixels) return nullptr;
-  if (bytes == 2) MapIndexes<2>(indexes, count, map, pixels);
-  else if (bytes == 3) MapIndexes<3>(indexes, count, map, pixels);
-  else MapIndexes<4>(indexes, count, map, pixels);
+  if (bytes == 2)
+    MapIndexes<2>(indexes, count, map, pixels);
+  else if (bytes == 3)
+    MapIndexes<3>(indexes, count, map, pixels);
+  else
+    MapIndexes<4>(indexes, count, map, pixels);
   return pixels;
 }
 
@@ -133,9 +137,12 @@ uint8_t* Reorient(uint8_t* pixels, const TgaHeader& h, size_t bytes) {
   if (rightToLeft) {
     for (int y = 0; y < h.height; y++) {
       uint8_t* row = pixels + size_t(y) * pitch;
-      if (bytes == 2) ReverseRow<2>(row, h.width);
-      else if (bytes == 3) ReverseRow<3>(row, h.width);
-      else ReverseRow<4>(row, h.width);
+      if (bytes == 2)
+        ReverseRow<2>(row, h.width);
+      else if (bytes == 3)
+        ReverseRow<3>(row, h.width);
+      else
+        ReverseRow<4>(row, h.width);
     }
   }
   if (!topFirst) {
@@ -153,7 +160,8 @@ int ReadTga(StreamSource* source, BaseImage* image) {
   if (fileSize >= 26) {
     uint8_t footer[26];
     if (!SourceSeek(source, -26, 2) || !ReadExact(source, footer, 26)) return -1;
-    if (memcmp(footer + 8, "TRUEVISION-XFILE", 16) == 0 && Le32(footer) == 0) dataEnd = fileSize - 26;
+    if (memcmp(footer + 8, "TRUEVISION-XFILE", 16) == 0 && Le32(footer) == 0)
+      dataEnd = fileSize - 26;
   }
   uint8_t raw[18];
   TgaHeader h;
@@ -163,15 +171,15 @@ int ReadTga(StreamSource* source, BaseImage* image) {
   size_t count = size_t(h.width) * size_t(h.height);
   uint8_t map[256 * 4];
   memset(map, 0, sizeof(map));
-  if (h.colourMapped && !ReadExact(source, map + h.mapFirst * bytes, size_t(h.mapLength) * bytes))
+  if (h.colorMapped && !ReadExact(source, map + h.mapFirst * bytes, size_t(h.mapLength) * bytes))
     return -1;
   // A true-colour file may still carry a colour map; the pixels start behind it.
-  if (!h.colourMapped && raw[1] == 1 && h.mapLength > 0 &&
+  if (!h.colorMapped && raw[1] == 1 && h.mapLength > 0 &&
       !SourceSeek(source, h.mapLength * ((h.mapEntryBits + 7) / 8), 1))
     return -1;
-  uint8_t* pixels = ReadStoredValues(source, h, dataEnd, h.colourMapped ? 1 : bytes);
-  if (pixels && h.colourMapped) {
-    uint8_t* mapped = ApplyColourMap(pixels, count, map, bytes);
+  uint8_t* pixels = ReadStoredValues(source, h, dataEnd, h.colorMapped ? 1 : bytes);
+  if (pixels && h.colorMapped) {
+    uint8_t* mapped = ApplyColorMap(pixels, count, map, bytes);
     TrackedFree(pixels);
     pixels = mapped;
   }

@@ -11,12 +11,12 @@ namespace LmLib {
 
 inline bool ReadExact(StreamSource* source, void* buffer, size_t size) {
   if (size == 0) return true;
-  return source->ops.Read(buffer, 1, size, source->handle) == size;
+  return source->ops.read(buffer, 1, size, source->handle) == size;
 }
 
-inline int SourceTell(StreamSource* source) { return source->ops.Tell(source->handle); }
+inline int SourceTell(StreamSource* source) { return source->ops.tell(source->handle); }
 inline bool SourceSeek(StreamSource* source, int offset, int origin) {
-  return source->ops.Seek(source->handle, offset, origin) == 0;
+  return source->ops.seek(source->handle, offset, origin) == 0;
 }
 
 // Bytes from the current position to the end; the position is kept. −1 when it cannot be told.

@@ -31,9 +31,9 @@ int PumpMessages();
 int WaitForKey();
 // Sets the drawing screen; before InitLibrary it chooses the start-up mode (default 640 x 480,
 // 16 bits). refreshRate 0 leaves the rate to the system.
-int SetScreenMode(int width, int height, int colourBits, int refreshRate);
+int SetScreenMode(int width, int height, int colorBits, int refreshRate);
 // The screen's size and colour depth; any pointer may be null.
-int GetScreenSizeAndDepth(int* width, int* height, int* colourBits);
+int GetScreenSizeAndDepth(int* width, int* height, int* colorBits);
 // The screen's colour depth in bits (16 until a mode is set).
 int GetScreenColourBits();
 // 1 window mode, 0 full screen; may be called before or after InitLibrary.
@@ -194,7 +194,79 @@ int SetSoundExcludedFormats(int bits);
 // Bytes per sample of decoded Ogg Vorbis (2, or 1 for 8-bit).
 int SetSoundBytesPerSample(int bytes);
 
+// Soft sounds: PCM in memory that a game reads and writes, and players that play PCM as it is
+// added. Shapes: 1 or 2 channels, 8-bit (unsigned) or 16-bit (signed) samples, 100...192000 Hz.
+// Loads a sound file decoded whole into a soft sound, or -1.
+int LoadSoftSound(const char* fileName);
+// A soft sound of sampleCount silent samples, or -1.
+int MakeSoftSound(int channels, int bitsPerSample, int samplesPerSec, int sampleCount);
+// Samples in a soft sound, or samples still queued in a player; -1 for an invalid handle.
+int GetSoftSoundSampleCount(int handle);
+// The PCM shape of a soft sound or player (null pointers are skipped); 0 or -1.
+int GetSoftSoundFormat(int handle, int* channels, int* bitsPerSample, int* samplesPerSec);
+// Copies sampleCount samples of the soft sound's format into it at firstSample; -1 when the
+// range does not lie inside it.
+int WriteSoftSoundData(int handle, int firstSample, const void* pcm, int sampleCount);
+// Copies sampleCount samples out of a soft sound from firstSample; -1 outside it.
+int ReadSoftSoundData(int handle, int firstSample, void* pcm, int sampleCount);
+// A player for PCM of the given shape, or -1.
+int MakeSoftSoundPlayer(int channels, int bitsPerSample, int samplesPerSec);
+// Queues sampleCount samples of the player's format (the queue grows; nothing is dropped).
+int AddSoftSoundPlayerData(int player, const void* pcm, int sampleCount);
+// Queues all of a soft sound's samples; -1 when its shape differs from the player's.
+int AddSoftSoundToPlayer(int player, int softSound);
+// Plays the queue and whatever is added while it plays; the player stops by itself once all
+// that was added has been heard (started empty, it waits for data).
+int StartSoftSoundPlayer(int player);
+// Stops a player; the rest of its queue stays for the next start.
+int StopSoftSoundPlayer(int player);
+// 1 while a player plays, 0 when not, -1 for an invalid handle.
+int CheckSoftSoundPlayerPlaying(int player);
+// Deletes a soft sound or a player and everything it holds.
+int DeleteSoftSound(int handle);
+// Deletes every soft sound and player.
+int DeleteAllSoftSounds();
+
+// Capture: with software sound buffers (SetSoftwareSoundBuffers(1) before InitLibrary) the
+// library mixes what plays itself into a WAV file (44100 Hz, 2 channels, 16 bits) instead of
+// the device; -1 otherwise, or when a capture is already open.
+int StartSoundCapture(const char* fileName);
+// Ends the capture and completes the file's header (shut-down does it for an open capture).
+int EndSoundCapture();
+
+// Music: standard MIDI files, played one at a time through the system's MIDI sequencer.
+// Loads a MIDI file into a music handle, or -1 (also for a file that is not MIDI).
+int LoadMusic(const char* fileName);
+// Plays a music handle (stopping the music that plays): type 0 plays and waits for the end,
+// 1 plays in the background, 3 loops. -1 when there is no MIDI sequencer.
+int PlayMusicHandle(int handle, int type);
+// Stops a music handle if it is the one playing.
+int StopMusicHandle(int handle);
+// 1 while the music handle plays, 0 when not, -1 for an invalid handle.
+int CheckMusicHandlePlaying(int handle);
+// Deletes a music handle (stopping it first).
+int DeleteMusic(int handle);
+
 // ==== Movies ==================================================================================
+
+// LoadGraphic opens a file that no image reader takes as a movie (Ogg Theora, or on Windows any
+// file the system's media framework plays) and gives a graphic of its frame size that shows the
+// movie's current frame each time it is drawn. Times are in milliseconds.
+
+// For later movie loads: 1 = the right half of each frame is the alpha of the left half.
+int SetMovieAlphaBeside(int flag);
+// Plays the movie graphic from where it stands; loop 1 starts again at the end. 0 or -1.
+int PlayMovieGraphic(int graphic, int loop);
+// Pauses the movie graphic on its current frame. 0 or -1.
+int PauseMovieGraphic(int graphic);
+// Moves the movie to a time (a Theora movie with a sound track only back to 0). 0 or -1.
+int SeekMovieGraphic(int graphic, int milliseconds);
+// The time of the frame the movie graphic shows, or -1.
+int MovieGraphicTime(int graphic);
+// The movie's length, or -1.
+int MovieGraphicLength(int graphic);
+// 1 while the movie graphic plays, 0 when paused or ended, -1 when it shows no movie.
+int IsMovieGraphicPlaying(int graphic);
 
 // ==== Input and typed text ====================================================================
 

@@ -10,13 +10,16 @@ namespace LmLib {
 
 // Settings, read when input starts (the library itself never changes them, except that
 // DirectInputOff is raised when DirectInput cannot be obtained).
-extern int DirectInputOff;                   // do not use DirectInput
-extern int ForceFeedbackOff;                 // create no force-feedback effects
-extern int DirectInputKeyboardOnNewSystems;  // DirectInput keyboard/mouse also from system code 0x108
-extern int KeyboardByMessages;               // create no DirectInput keyboard device
+extern int DirectInputOff;    // do not use DirectInput
+extern int ForceFeedbackOff;  // create no force-feedback effects
+extern int
+    DirectInputKeyboardOnNewSystems;  // DirectInput keyboard/mouse also from system code 0x108
+extern int KeyboardByMessages;        // create no DirectInput keyboard device
 
 int StartInput();
 int EndInput();
+// Fills the slots through which graphics restart the input devices after a device rebuild.
+void InstallInputHooks();
 
 int RefreshKeyboardState(int pumpFirst);
 int RefreshPadState(int padIndex);

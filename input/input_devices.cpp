@@ -9,15 +9,15 @@ namespace LmLib {
 int CreateInputDevice(REFGUID guid, InputDevice** device) {
   *device = nullptr;
   HRESULT result;
-  if (InputState.Version8) {
+  if (InputState.version8) {
     IDirectInputDevice8A* created = nullptr;
-    result = static_cast<IDirectInput8A*>(InputState.DirectInput)
-                 ->CreateDevice(guid, &created, nullptr);
+    result =
+        static_cast<IDirectInput8A*>(InputState.directInput)->CreateDevice(guid, &created, nullptr);
     *device = created;
   } else {
-    result = static_cast<IDirectInput7A*>(InputState.DirectInput)
-                 ->CreateDeviceEx(guid, IID_IDirectInputDevice7A,
-                                  reinterpret_cast<void**>(device), nullptr);
+    result = static_cast<IDirectInput7A*>(InputState.directInput)
+                 ->CreateDeviceEx(guid, IID_IDirectInputDevice7A, reinterpret_cast<void**>(device),
+                                  nullptr);
   }
   if (FAILED(result)) {
     if (*device != nullptr) (*device)->Release();
@@ -33,11 +33,11 @@ int StartMouseDevice() {
   if (CreateInputDevice(GUID_SysMouse, &mouse) != 0) {
     FatalError("マウスデバイスの取得に失敗しました");
   }
-  InputState.Mouse = mouse;
+  InputState.mouse = mouse;
   if (FAILED(mouse->SetDataFormat(&MouseDataFormat))) {
     FatalError("マウスデバイスのデータ形式の設定に失敗しました");
   }
-  if (FAILED(mouse->SetCooperativeLevel(WindowState.MainWindow,
+  if (FAILED(mouse->SetCooperativeLevel(WindowState.mainWindow,
                                         DISCL_NONEXCLUSIVE | DISCL_BACKGROUND))) {
     FatalError("マウスデバイスの協調レベルの設定に失敗しました");
   }
@@ -67,18 +67,18 @@ int StartKeyboardDevice() {
   if (CreateInputDevice(GUID_SysKeyboard, &keyboard) != 0) {
     FatalError("キーボードデバイスの取得に失敗しました");
   }
-  InputState.Keyboard = keyboard;
+  InputState.keyboard = keyboard;
   if (FAILED(keyboard->SetDataFormat(&KeyboardDataFormat))) {
     FatalError("キーボードデバイスのデータ形式の設定に失敗しました");
   }
-  if (FAILED(keyboard->SetCooperativeLevel(WindowState.MainWindow,
+  if (FAILED(keyboard->SetCooperativeLevel(WindowState.mainWindow,
                                            DISCL_NONEXCLUSIVE | DISCL_BACKGROUND))) {
     FatalError("キーボードデバイスの協調レベルの設定に失敗しました");
   }
   SetKeyboardBufferSize(keyboard);
-  InputState.KeyboardEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  HRESULT result = InputState.KeyboardEvent != nullptr
-                       ? keyboard->SetEventNotification(InputState.KeyboardEvent)
+  InputState.keyboardEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HRESULT result = InputState.keyboardEvent != nullptr
+                       ? keyboard->SetEventNotification(InputState.keyboardEvent)
                        : E_FAIL;
   if (result != DI_OK && result != DI_POLLEDDEVICE) {
     LogAdd("キーボードイベントのセットアップが失敗しました\n");
@@ -86,28 +86,28 @@ int StartKeyboardDevice() {
   }
   if (FAILED(keyboard->Acquire()) && FAILED(keyboard->Acquire())) {
     keyboard->Release();
-    InputState.Keyboard = nullptr;
+    InputState.keyboard = nullptr;
     FatalError("キーボードデバイスの取得に失敗しました");
   }
   LogAdd("初期化成功\n");
-  InputState.LastKeyboardRefresh = InputClock();
-  InputState.KeyboardRefreshed = 1;
+  InputState.lastKeyboardRefresh = InputClock();
+  InputState.keyboardRefreshed = 1;
   return 0;
 }
 
 void EndKeyboardAndMouse() {
-  if (InputState.Keyboard != nullptr) {
-    InputState.Keyboard->Unacquire();
-    InputState.Keyboard->SetEventNotification(nullptr);
-    InputState.Keyboard->Release();
-    InputState.Keyboard = nullptr;
+  if (InputState.keyboard != nullptr) {
+    InputState.keyboard->Unacquire();
+    InputState.keyboard->SetEventNotification(nullptr);
+    InputState.keyboard->Release();
+    InputState.keyboard = nullptr;
   }
-  if (InputState.KeyboardEvent != nullptr) CloseHandle(InputState.KeyboardEvent);
-  InputState.KeyboardEvent = nullptr;
-  if (InputState.Mouse != nullptr) {
-    InputState.Mouse->Unacquire();
-    InputState.Mouse->Release();
-    InputState.Mouse = nullptr;
+  if (InputState.keyboardEvent != nullptr) CloseHandle(InputState.keyboardEvent);
+  InputState.keyboardEvent = nullptr;
+  if (InputState.mouse != nullptr) {
+    InputState.mouse->Unacquire();
+    InputState.mouse->Release();
+    InputState.mouse = nullptr;
   }
 }
 

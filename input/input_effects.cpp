@@ -18,54 +18,54 @@ void ApplyEffect(IDirectInputEffect* effect, int wanted, int* applied) {
 }
 
 void SetConstantPower(PadRecord* pad) {
-  if (pad->ConstantEffect == nullptr) return;
+  if (pad->constantEffect == nullptr) return;
   DICONSTANTFORCE constant = {};
-  constant.lMagnitude = pad->Vibration.Power;
+  constant.lMagnitude = pad->vibration.power;
   DIEFFECT effect = {};
   effect.dwSize = sizeof(DIEFFECT);
   effect.dwFlags = DIEFF_CARTESIAN | DIEFF_OBJECTOFFSETS;
   effect.cbTypeSpecificParams = sizeof(DICONSTANTFORCE);
   effect.lpvTypeSpecificParams = &constant;
-  pad->ConstantEffect->SetParameters(&effect, DIEP_TYPESPECIFICPARAMS);
+  pad->constantEffect->SetParameters(&effect, DIEP_TYPESPECIFICPARAMS);
 }
 
 PadRecord* VibrationPad(int padId) {
-  if (!UsingDirectInput() || padId < 1 || padId > InputState.PadCount) return nullptr;
-  PadRecord* pad = &InputState.Pads[padId - 1];
-  return pad->Device != nullptr ? pad : nullptr;
+  if (!UsingDirectInput() || padId < 1 || padId > InputState.padCount) return nullptr;
+  PadRecord* pad = &InputState.pads[padId - 1];
+  return pad->device != nullptr ? pad : nullptr;
 }
 
 }  // namespace
 
 int ReacquireDevices() {
   if (!UsingDirectInput()) return 0;
-  DWORD level = WindowState.WindowActive ? (DISCL_EXCLUSIVE | DISCL_FOREGROUND)
+  DWORD level = WindowState.windowActive ? (DISCL_EXCLUSIVE | DISCL_FOREGROUND)
                                          : (DISCL_NONEXCLUSIVE | DISCL_BACKGROUND);
-  for (int i = 0; i < InputState.PadCount; i++) {
-    InputDevice* device = InputState.Pads[i].Device;
+  for (int i = 0; i < InputState.padCount; i++) {
+    InputDevice* device = InputState.pads[i].device;
     if (device == nullptr) continue;
     device->Unacquire();
-    device->SetCooperativeLevel(WindowState.MainWindow, level);
+    device->SetCooperativeLevel(WindowState.mainWindow, level);
     device->Acquire();
   }
-  if (InputState.Keyboard != nullptr) {
-    InputState.Keyboard->Unacquire();
-    InputState.Keyboard->Acquire();
+  if (InputState.keyboard != nullptr) {
+    InputState.keyboard->Unacquire();
+    InputState.keyboard->Acquire();
   }
   return 0;
 }
 
 int RefreshEffectState() {
   if (!UsingDirectInput()) return 0;
-  int active = WindowState.WindowActive != 0;
-  for (int i = 0; i < InputState.PadCount; i++) {
-    PadRecord* pad = &InputState.Pads[i];
-    if (pad->Device == nullptr) continue;
-    PadVibrationState* vibration = &pad->Vibration;
-    int constant = active && vibration->Playing;
-    int periodic = active && vibration->Playing && vibration->Power > 5000;
-    ApplyEffect(pad->ConstantEffect, constant, &vibration->ConstantPlaying);
-    ApplyEffect(pad->PeriodicEffect, periodic, &vibration->PeriodicPlaying);
+  int active = WindowState.windowActive != 0;
+  for (int i = 0; i < InputState.padCount; i++) {
+    PadRecord* pad = &InputState.pads[i];
+    if (pad->device == nullptr) continue;
+    PadVibrationState* vibration = &pad->vibration;
+    int constant = active && vibration->playing;
+    int periodic = active && vibration->playing && vibration->power > 5000;
+    ApplyEffect(pad->constantEffect, constant, &vibration->constantPlaying);
+    ApplyEffect(pad->periodicEffect, periodic, &vibration->periodicPlaying);
   }
   return 0;
 }
@@ -73,17 +73,17 @@ int RefreshEffectState() {
 int ProcessPadVibration() {
   if (!UsingDirectInput()) return 0;
   int now = InputClock();
-  for (int i = 0; i < InputState.PadCount; i++) {
-    PadRecord* pad = &InputState.Pads[i];
-    PadVibrationState* vibration = &pad->Vibration;
-    if (pad->Device == nullptr || !vibration->Playing || vibration->LengthMs < 0) continue;
-    int passed = now - vibration->LastTick;
+  for (int i = 0; i < InputState.padCount; i++) {
+    PadRecord* pad = &InputState.pads[i];
+    PadVibrationState* vibration = &pad->vibration;
+    if (pad->device == nullptr || !vibration->playing || vibration->lengthMs < 0) continue;
+    int passed = now - vibration->lastTick;
     if (passed < 0) passed = 0;  // the clock went backwards: count from now on
-    vibration->LastTick = now;
-    vibration->ElapsedMs += passed;
-    if (vibration->ElapsedMs >= vibration->LengthMs) {
-      vibration->Playing = 0;
-      vibration->Power = DI_FFNOMINALMAX;
+    vibration->lastTick = now;
+    vibration->elapsedMs += passed;
+    if (vibration->elapsedMs >= vibration->lengthMs) {
+      vibration->playing = 0;
+      vibration->power = DI_FFNOMINALMAX;
     }
   }
   return RefreshEffectState();
@@ -93,12 +93,12 @@ int StartPadVibration(int padId, int power, int lengthMs) {
   PadRecord* pad = VibrationPad(padId);
   if (pad == nullptr) return -1;
   if (power <= 0) return StopPadVibration(padId);
-  PadVibrationState* vibration = &pad->Vibration;
-  vibration->Playing = 1;
-  vibration->Power = power > DI_FFNOMINALMAX ? DI_FFNOMINALMAX : power;
-  vibration->LengthMs = lengthMs < 0 ? -1 : lengthMs;
-  vibration->ElapsedMs = 0;
-  vibration->LastTick = InputClock();
+  PadVibrationState* vibration = &pad->vibration;
+  vibration->playing = 1;
+  vibration->power = power > DI_FFNOMINALMAX ? DI_FFNOMINALMAX : power;
+  vibration->lengthMs = lengthMs < 0 ? -1 : lengthMs;
+  vibration->elapsedMs = 0;
+  vibration->lastTick = InputClock();
   SetConstantPower(pad);
   return RefreshEffectState();
 }
@@ -106,8 +106,8 @@ int StartPadVibration(int padId, int power, int lengthMs) {
 int StopPadVibration(int padId) {
   PadRecord* pad = VibrationPad(padId);
   if (pad == nullptr) return -1;
-  pad->Vibration.Playing = 0;
-  pad->Vibration.Power = DI_FFNOMINALMAX;
+  pad->vibration.playing = 0;
+  pad->vibration.power = DI_FFNOMINALMAX;
   return RefreshEffectState();
 }
 

@@ -29,29 +29,29 @@ const VirtualKeyEntry VirtualKeyTable[100] = {
 };
 
 int UseMessageKeyboard() {
-  return DirectInputOff || KeyboardByMessages || InputState.Keyboard == nullptr ||
+  return DirectInputOff || KeyboardByMessages || InputState.keyboard == nullptr ||
          (InputSystemCode() >= kMessageKeyboardSystemCode && !DirectInputKeyboardOnNewSystems);
 }
 
 namespace {
 
 int RefreshFromMessages(int pumpFirst) {
-  if (GetCurrentThreadId() != WindowState.MainThreadId) return 0;
+  if (GetCurrentThreadId() != WindowState.mainThreadId) return 0;
   int now = InputClock();
-  if (InputState.KeyboardRefreshed && now == InputState.LastKeyboardRefresh) return 0;
-  InputState.LastKeyboardRefresh = now;
-  InputState.KeyboardRefreshed = 1;
+  if (InputState.keyboardRefreshed && now == InputState.lastKeyboardRefresh) return 0;
+  InputState.lastKeyboardRefresh = now;
+  InputState.keyboardRefreshed = 1;
   if (pumpFirst && PumpMessagesBody() != 0) return 0;
   BYTE keys[256];
   if (!GetKeyboardState(keys)) memset(keys, 0, sizeof(keys));
-  memset(InputState.KeyTable, 0, sizeof(InputState.KeyTable));
+  memset(InputState.keyTable, 0, sizeof(InputState.keyTable));
   for (const VirtualKeyEntry& entry : VirtualKeyTable) {
-    InputState.KeyTable[entry.ScanCode] = keys[entry.VirtualKey];
+    InputState.keyTable[entry.scanCode] = keys[entry.virtualKey];
   }
-  InputState.MessageMouseLeft = (keys[VK_LBUTTON] & 0x80) ? 1 : 0;
-  InputState.MessageMouseRight = (keys[VK_RBUTTON] & 0x80) ? 1 : 0;
-  InputState.MessageMouseMiddle = (keys[VK_MBUTTON] & 0x80) ? 1 : 0;
-  InputState.MessageMouseValid = 1;
+  InputState.messageMouseLeft = (keys[VK_LBUTTON] & 0x80) ? 1 : 0;
+  InputState.messageMouseRight = (keys[VK_RBUTTON] & 0x80) ? 1 : 0;
+  InputState.messageMouseMiddle = (keys[VK_MBUTTON] & 0x80) ? 1 : 0;
+  InputState.messageMouseValid = 1;
   ApplyKeyPressLatch();
   return 1;
 }
@@ -76,15 +76,15 @@ void LatchBufferedPresses(InputDevice* keyboard) {
 }
 
 int RefreshFromDevice(int pumpFirst) {
-  int signalled = InputState.KeyboardEvent != nullptr &&
-                  WaitForSingleObject(InputState.KeyboardEvent, 0) == WAIT_OBJECT_0;
-  if (InputState.KeyboardRefreshed && InputClock() == InputState.LastKeyboardRefresh &&
+  int signalled = InputState.keyboardEvent != nullptr &&
+                  WaitForSingleObject(InputState.keyboardEvent, 0) == WAIT_OBJECT_0;
+  if (InputState.keyboardRefreshed && InputClock() == InputState.lastKeyboardRefresh &&
       !signalled) {
     return 0;
   }
   if (pumpFirst && PumpMessagesBody() != 0) return 0;
   // The pump may have ended input (a shut-down from the window procedure).
-  InputDevice* keyboard = InputState.Keyboard;
+  InputDevice* keyboard = InputState.keyboard;
   if (keyboard == nullptr) return 0;
   BYTE keys[256];
   if (FAILED(keyboard->GetDeviceState(sizeof(keys), keys))) {
@@ -92,12 +92,12 @@ int RefreshFromDevice(int pumpFirst) {
     if (FAILED(keyboard->GetDeviceState(sizeof(keys), keys))) return 0;
   }
   LatchBufferedPresses(keyboard);
-  memcpy(InputState.KeyTable, keys, sizeof(keys));
+  memcpy(InputState.keyTable, keys, sizeof(keys));
   ApplyKeyPressLatch();
-  InputState.LastKeyboardRefresh = InputClock();
-  InputState.KeyboardRefreshed = 1;
-  if (InputState.KeyboardEvent != nullptr) ResetEvent(InputState.KeyboardEvent);
-  InputState.KeyTable[0x36] = (GetKeyState(VK_RSHIFT) & 0x8000) ? 0x80 : 0;
+  InputState.lastKeyboardRefresh = InputClock();
+  InputState.keyboardRefreshed = 1;
+  if (InputState.keyboardEvent != nullptr) ResetEvent(InputState.keyboardEvent);
+  InputState.keyTable[0x36] = (GetKeyState(VK_RSHIFT) & 0x8000) ? 0x80 : 0;
   return 1;
 }
 
@@ -105,33 +105,33 @@ int RefreshFromDevice(int pumpFirst) {
 
 void LatchKeyPress(int scanCode) {
   // 0 means "no press": a press at clock 0 is noted at 1.
-  if (scanCode >= 0 && scanCode < 256) InputState.KeyPressTime[scanCode] = InputClock() | 1;
+  if (scanCode >= 0 && scanCode < 256) InputState.keyPressTime[scanCode] = InputClock() | 1;
 }
 
 void ApplyKeyPressLatch() {
   const int now = InputClock();
   for (int code = 0; code < 256; code++) {
-    int& pressed = InputState.KeyPressTime[code];
+    int& pressed = InputState.keyPressTime[code];
     if (pressed == 0) continue;
     if (now - pressed > kKeyPressHoldMs) {
       pressed = 0;
     } else {
-      InputState.KeyTable[code] |= 0x80;
+      InputState.keyTable[code] |= 0x80;
     }
   }
 }
 
 void TakeKeyPress(int scanCode) {
-  if (scanCode >= 0 && scanCode < 256) InputState.KeyPressTime[scanCode] = 0;
+  if (scanCode >= 0 && scanCode < 256) InputState.keyPressTime[scanCode] = 0;
 }
 
-void TakeAllKeyPresses() { memset(InputState.KeyPressTime, 0, sizeof(InputState.KeyPressTime)); }
+void TakeAllKeyPresses() { memset(InputState.keyPressTime, 0, sizeof(InputState.keyPressTime)); }
 
 int RefreshKeyboardState(int pumpFirst) {
-  if (InputState.KeyboardRefreshRunning) return 0;
-  InputState.KeyboardRefreshRunning = 1;
+  if (InputState.keyboardRefreshRunning) return 0;
+  InputState.keyboardRefreshRunning = 1;
   int result = UseMessageKeyboard() ? RefreshFromMessages(pumpFirst) : RefreshFromDevice(pumpFirst);
-  InputState.KeyboardRefreshRunning = 0;
+  InputState.keyboardRefreshRunning = 0;
   return result;
 }
 
@@ -141,7 +141,7 @@ int IsKeyDown(int code) {
   if (code < 0 || code > 255) return 0;
   RefreshKeyboardState(1);
   TakeKeyPress(code);
-  return (InputState.KeyTable[code] & 0x80) ? 1 : 0;
+  return (InputState.keyTable[code] & 0x80) ? 1 : 0;
 }
 
 namespace {
@@ -153,27 +153,27 @@ int FirstKeyDown() {
   RefreshKeyboardState(1);
   TakeAllKeyPresses();
   for (int code = 0; code < 256; code++) {
-    if (!IsLockKey(code) && (InputState.KeyTable[code] & 0x80)) return code;
+    if (!IsLockKey(code) && (InputState.keyTable[code] & 0x80)) return code;
   }
-  return InputState.F10Flag ? 0x44 : 0;
+  return InputState.f10Flag ? 0x44 : 0;
 }
 
 int MouseClickInClient() {
-  HWND window = WindowState.MainWindow;
+  HWND window = WindowState.mainWindow;
   if (window == nullptr) return 0;
   int x = 0, y = 0;
   QueryMousePosition(&x, &y);
   RECT client;
   if (!GetClientRect(window, &client)) return 0;
   if (x < 0 || x > client.right || y < 0 || y > client.bottom) return 0;
-  if (!WindowState.WindowActive) return 0;
+  if (!WindowState.windowActive) return 0;
   return ReadMouseButtons() != 0;
 }
 
 }  // namespace
 
 int CheckAnyKey(int kinds) {
-  if (WindowState.MainWindow == nullptr) return -1;
+  if (WindowState.mainWindow == nullptr) return -1;
   int result = 0;
   if (!InputQueryPreamble(&result)) return result;
   if (kinds & InputKindKeyboard) {
@@ -181,7 +181,7 @@ int CheckAnyKey(int kinds) {
     if (code != 0) return code;
   }
   if (kinds & InputKindPad) {
-    for (int id = 1; id <= InputState.PadCount; id++) {
+    for (int id = 1; id <= InputState.padCount; id++) {
       if (ReadPadState(id) != 0) return -1;
     }
   }

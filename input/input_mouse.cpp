@@ -7,15 +7,15 @@ namespace LmLib {
 namespace {
 
 int UseDirectInputMouse() {
-  return InputState.Mouse != nullptr &&
+  return InputState.mouse != nullptr &&
          (DirectInputKeyboardOnNewSystems || InputSystemCode() < kMessageKeyboardSystemCode);
 }
 
 int ReadDeviceButtons() {
   DIMOUSESTATE2 state;
-  if (FAILED(InputState.Mouse->GetDeviceState(sizeof(state), &state))) {
-    InputState.Mouse->Acquire();
-    if (FAILED(InputState.Mouse->GetDeviceState(sizeof(state), &state))) return 0;
+  if (FAILED(InputState.mouse->GetDeviceState(sizeof(state), &state))) {
+    InputState.mouse->Acquire();
+    if (FAILED(InputState.mouse->GetDeviceState(sizeof(state), &state))) return 0;
   }
   int buttons = 0;
   for (int i = 0; i < 8; i++) {
@@ -29,9 +29,9 @@ int ReadDeviceButtons() {
 int ReadMouseButtons() {
   if (UseDirectInputMouse()) return ReadDeviceButtons();
   RefreshKeyboardState(1);
-  if (InputState.MessageMouseValid) {
-    return (InputState.MessageMouseLeft ? 1 : 0) | (InputState.MessageMouseRight ? 2 : 0) |
-           (InputState.MessageMouseMiddle ? 4 : 0);
+  if (InputState.messageMouseValid) {
+    return (InputState.messageMouseLeft ? 1 : 0) | (InputState.messageMouseRight ? 2 : 0) |
+           (InputState.messageMouseMiddle ? 4 : 0);
   }
   BYTE keys[256];
   if (!GetKeyboardState(keys)) return 0;

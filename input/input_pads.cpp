@@ -10,49 +10,48 @@ namespace LmLib {
 namespace {
 
 struct DefaultMapping {
-  int Input;
-  int Keys[2];
+  int input;
+  int keys[2];
 };
 
 // Pad 1 only; every other entry starts as "none".
 const DefaultMapping kDefaultMapping[] = {
-    {0, {0x50, 0xD0}}, {1, {0x4B, 0xCB}}, {2, {0x4D, 0xCD}}, {3, {0x48, 0xC8}},
-    {4, {0x2C, 0}},    {5, {0x2D, 0}},    {6, {0x2E, 0}},    {7, {0x1E, 0}},
-    {8, {0x1F, 0}},    {9, {0x20, 0}},    {10, {0x10, 0}},   {11, {0x11, 0}},
-    {12, {0x01, 0}},   {13, {0x39, 0}},
+    {0, {0x50, 0xD0}}, {1, {0x4B, 0xCB}}, {2, {0x4D, 0xCD}}, {3, {0x48, 0xC8}}, {4, {0x2C, 0}},
+    {5, {0x2D, 0}},    {6, {0x2E, 0}},    {7, {0x1E, 0}},    {8, {0x1F, 0}},    {9, {0x20, 0}},
+    {10, {0x10, 0}},   {11, {0x11, 0}},   {12, {0x01, 0}},   {13, {0x39, 0}},
 };
 
 int RefreshDevicePad(PadRecord* pad) {
-  int signalled = pad->Event != nullptr && WaitForSingleObject(pad->Event, 0) == WAIT_OBJECT_0;
+  int signalled = pad->event != nullptr && WaitForSingleObject(pad->event, 0) == WAIT_OBJECT_0;
   int now = InputClock();
-  if (pad->Refreshed && now == pad->LastRefresh && !signalled) return 0;
-  pad->LastRefresh = now;
-  pad->Refreshed = 1;
-  pad->Device->Poll();
+  if (pad->refreshed && now == pad->lastRefresh && !signalled) return 0;
+  pad->lastRefresh = now;
+  pad->refreshed = 1;
+  pad->device->Poll();
   DIJOYSTATE state;
-  if (FAILED(pad->Device->GetDeviceState(sizeof(state), &state))) {
+  if (FAILED(pad->device->GetDeviceState(sizeof(state), &state))) {
     if (PumpMessagesBody() != 0) return -1;
-    if (pad->Device == nullptr) return -1;
-    pad->Device->Acquire();
+    if (pad->device == nullptr) return -1;
+    pad->device->Acquire();
     if (PumpMessagesBody() != 0) return -1;
-    if (pad->Device == nullptr) return -1;
+    if (pad->device == nullptr) return -1;
     // A pad that cannot be read (pulled out, taken by another program) must not keep
     // reporting what was last held down.
-    if (FAILED(pad->Device->GetDeviceState(sizeof(state), &state))) {
+    if (FAILED(pad->device->GetDeviceState(sizeof(state), &state))) {
       memset(&state, 0, sizeof(state));
     }
   }
-  pad->State = state;
-  if (pad->Event != nullptr) ResetEvent(pad->Event);
+  pad->state = state;
+  if (pad->event != nullptr) ResetEvent(pad->event);
   return 0;
 }
 
 int RefreshMultimediaPad(int index, PadRecord* pad) {
   int now = InputClock();
-  if (pad->Refreshed && now == pad->LastRefresh) return 0;
-  pad->LastRefresh = now;
-  pad->Refreshed = 1;
-  memset(&pad->State, 0, sizeof(pad->State));
+  if (pad->refreshed && now == pad->lastRefresh) return 0;
+  pad->lastRefresh = now;
+  pad->refreshed = 1;
+  memset(&pad->state, 0, sizeof(pad->state));
   JOYINFOEX info = {};
   info.dwSize = sizeof(JOYINFOEX);
   info.dwFlags = JOY_RETURNALL;
@@ -60,14 +59,14 @@ int RefreshMultimediaPad(int index, PadRecord* pad) {
       PlatformApis.joyGetPosEx(static_cast<UINT>(index), &info) != JOYERR_NOERROR) {
     return 0;
   }
-  pad->State.lX = ConvertJoystickAxis(info.dwXpos);
-  pad->State.lY = ConvertJoystickAxis(info.dwYpos);
-  if (pad->HasZAndR) {
-    pad->State.lZ = ConvertJoystickAxis(info.dwZpos);
-    pad->State.lRz = ConvertJoystickAxis(info.dwRpos);
+  pad->state.lX = ConvertJoystickAxis(info.dwXpos);
+  pad->state.lY = ConvertJoystickAxis(info.dwYpos);
+  if (pad->hasZAndR) {
+    pad->state.lZ = ConvertJoystickAxis(info.dwZpos);
+    pad->state.lRz = ConvertJoystickAxis(info.dwRpos);
   }
   for (int button = 0; button < 24; button++) {
-    pad->State.rgbButtons[button] = (info.dwButtons >> button) & 1 ? 128 : 0;
+    pad->state.rgbButtons[button] = (info.dwButtons >> button) & 1 ? 128 : 0;
   }
   return 0;
 }
@@ -88,10 +87,10 @@ int MappedKeyBits(int pad) {
   RefreshKeyboardState(1);
   unsigned bits = 0;
   for (int input = 0; input < PadInputs; input++) {
-    for (int key : InputState.PadKeyMapping[pad][input]) {
+    for (int key : InputState.padKeyMapping[pad][input]) {
       if (key <= 0 || key >= 256) continue;
       TakeKeyPress(key);
-      if (InputState.KeyTable[key] & 0x80) {
+      if (InputState.keyTable[key] & 0x80) {
         bits |= 1u << input;
         break;
       }
@@ -115,20 +114,20 @@ int ConvertJoystickAxis(uint32_t value) {
 }
 
 void WriteDefaultKeyMapping() {
-  memset(InputState.PadKeyMapping, 0, sizeof(InputState.PadKeyMapping));
+  memset(InputState.padKeyMapping, 0, sizeof(InputState.padKeyMapping));
   for (const DefaultMapping& entry : kDefaultMapping) {
-    InputState.PadKeyMapping[0][entry.Input][0] = entry.Keys[0];
-    InputState.PadKeyMapping[0][entry.Input][1] = entry.Keys[1];
+    InputState.padKeyMapping[0][entry.input][0] = entry.keys[0];
+    InputState.padKeyMapping[0][entry.input][1] = entry.keys[1];
   }
 }
 
 int SetPadKeyMapping(int padId, int input, int key1, int key2, int key3, int key4) {
   if (padId < 1 || padId > MaxPads || input < 0 || input >= PadInputs) return -1;
-  if (!InputState.MappingReady) {
+  if (!InputState.mappingReady) {
     WriteDefaultKeyMapping();
-    InputState.MappingReady = 1;
+    InputState.mappingReady = 1;
   }
-  int* keys = InputState.PadKeyMapping[padId - 1][input];
+  int* keys = InputState.padKeyMapping[padId - 1][input];
   keys[0] = key1;
   keys[1] = key2;
   keys[2] = key3;
@@ -138,9 +137,9 @@ int SetPadKeyMapping(int padId, int input, int key1, int key2, int key3, int key
 
 int RefreshPadState(int padIndex) {
   if (padIndex < 0 || padIndex >= MaxPads) return -1;
-  PadRecord* pad = &InputState.Pads[padIndex];
+  PadRecord* pad = &InputState.pads[padIndex];
   if (UsingDirectInput()) {
-    if (pad->Device == nullptr) return -1;
+    if (pad->device == nullptr) return -1;
     return RefreshDevicePad(pad);
   }
   return RefreshMultimediaPad(padIndex, pad);
@@ -152,12 +151,12 @@ int ReadPadState(int padId) {
   int64_t index = static_cast<int64_t>(padId & ~PadUseKeyMapping) - 1;
   int result = 0;
   if (!InputQueryPreamble(&result)) return result;
-  int count = InputState.PadCount;
+  int count = InputState.padCount;
   if ((index < -1 || index >= count) && count != 0 && !useMapping) return 0;
   int bits = 0;
   if (index >= 0 && index < count) {
     RefreshPadState(static_cast<int>(index));
-    bits = PadBits(InputState.Pads[index].State);
+    bits = PadBits(InputState.pads[index].state);
   }
   if (useMapping) {
     int64_t mappingPad = index > 0 ? index : 0;

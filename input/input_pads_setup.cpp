@@ -89,8 +89,8 @@ void CreatePadEffects(PadRecord* pad) {
   effect.lpEnvelope = &envelope;
   effect.cbTypeSpecificParams = sizeof(DIPERIODIC);
   effect.lpvTypeSpecificParams = &periodic;
-  if (FAILED(pad->Device->CreateEffect(GUID_Sine, &effect, &pad->PeriodicEffect, nullptr))) {
-    pad->PeriodicEffect = nullptr;
+  if (FAILED(pad->device->CreateEffect(GUID_Sine, &effect, &pad->periodicEffect, nullptr))) {
+    pad->periodicEffect = nullptr;
   }
 
   LONG cartesian[2] = {1, 0};
@@ -101,104 +101,104 @@ void CreatePadEffects(PadRecord* pad) {
   effect.lpEnvelope = nullptr;
   effect.cbTypeSpecificParams = sizeof(DICONSTANTFORCE);
   effect.lpvTypeSpecificParams = &constant;
-  if (FAILED(pad->Device->CreateEffect(GUID_ConstantForce, &effect, &pad->ConstantEffect,
-                                       nullptr))) {
-    pad->ConstantEffect = nullptr;
+  if (FAILED(
+          pad->device->CreateEffect(GUID_ConstantForce, &effect, &pad->constantEffect, nullptr))) {
+    pad->constantEffect = nullptr;
     LogAdd("周期的エフェクトの作成に失敗しました。\n");
   }
 }
 
 void ReleasePad(PadRecord* pad) {
-  if (pad->ConstantEffect != nullptr) {
-    pad->ConstantEffect->Stop();
-    pad->ConstantEffect->Release();
+  if (pad->constantEffect != nullptr) {
+    pad->constantEffect->Stop();
+    pad->constantEffect->Release();
   }
-  if (pad->PeriodicEffect != nullptr) {
-    pad->PeriodicEffect->Stop();
-    pad->PeriodicEffect->Release();
+  if (pad->periodicEffect != nullptr) {
+    pad->periodicEffect->Stop();
+    pad->periodicEffect->Release();
   }
-  if (pad->Device != nullptr) {
-    pad->Device->Unacquire();
-    pad->Device->SetEventNotification(nullptr);
-    pad->Device->Release();
+  if (pad->device != nullptr) {
+    pad->device->Unacquire();
+    pad->device->SetEventNotification(nullptr);
+    pad->device->Release();
   }
-  if (pad->Event != nullptr) CloseHandle(pad->Event);
+  if (pad->event != nullptr) CloseHandle(pad->event);
   memset(pad, 0, sizeof(PadRecord));
 }
 
 void ReadPadNames(PadRecord* pad) {
   DIDEVICEINSTANCEA info = {};
   info.dwSize = sizeof(DIDEVICEINSTANCEA);
-  if (SUCCEEDED(pad->Device->GetDeviceInfo(&info))) {
-    CopyName(pad->InstanceName, info.tszInstanceName);
-    CopyName(pad->ProductName, info.tszProductName);
+  if (SUCCEEDED(pad->device->GetDeviceInfo(&info))) {
+    CopyName(pad->instanceName, info.tszInstanceName);
+    CopyName(pad->productName, info.tszProductName);
   }
   LogIndent();
-  LogAddFormat("デバイスの登録名:%s", pad->InstanceName);
-  LogAddFormat("デバイスの製品登録名:%s", pad->ProductName);
+  LogAddFormat("デバイスの登録名:%s", pad->instanceName);
+  LogAddFormat("デバイスの製品登録名:%s", pad->productName);
   LogOutdent();
 }
 
 void AddPad(const DIDEVICEINSTANCEA* instance) {
   LogAdd("入力装置を見つけました\n");
-  PadRecord* pad = &InputState.Pads[InputState.PadCount];
+  PadRecord* pad = &InputState.pads[InputState.padCount];
   memset(pad, 0, sizeof(PadRecord));
-  if (CreateInputDevice(instance->guidInstance, &pad->Device) != 0) {
+  if (CreateInputDevice(instance->guidInstance, &pad->device) != 0) {
     LogAdd("入力装置の取得に失敗しました\n");
     return;
   }
   ReadPadNames(pad);
-  if (FAILED(pad->Device->SetDataFormat(&JoystickDataFormat))) {
+  if (FAILED(pad->device->SetDataFormat(&JoystickDataFormat))) {
     ReleasePad(pad);
     LogAdd("ジョイパッドデバイスではありませんでした、又は設定に失敗しました\n");
     return;
   }
-  if (FAILED(pad->Device->SetCooperativeLevel(WindowState.MainWindow,
+  if (FAILED(pad->device->SetCooperativeLevel(WindowState.mainWindow,
                                               DISCL_EXCLUSIVE | DISCL_FOREGROUND))) {
     LogAdd("ジョイパッドデバイスの協調レベルの設定に失敗しました\n");
   }
-  if (SetUpAxes(pad->Device) != 0) {
+  if (SetUpAxes(pad->device) != 0) {
     ReleasePad(pad);
     return;
   }
   if (!ForceFeedbackOff) CreatePadEffects(pad);
-  pad->Vibration.Playing = 0;
-  pad->Vibration.Power = DI_FFNOMINALMAX;
-  pad->Event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  HRESULT result = pad->Event != nullptr ? pad->Device->SetEventNotification(pad->Event) : E_FAIL;
+  pad->vibration.playing = 0;
+  pad->vibration.power = DI_FFNOMINALMAX;
+  pad->event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HRESULT result = pad->event != nullptr ? pad->device->SetEventNotification(pad->event) : E_FAIL;
   if (result != DI_OK && result != DI_POLLEDDEVICE) {
     LogAdd("ジョイパッドイベントのセットアップが失敗しました\n");
     ReleasePad(pad);
     return;
   }
-  pad->Device->Acquire();
-  memset(&pad->State, 0, sizeof(pad->State));
-  InputState.PadCount++;
+  pad->device->Acquire();
+  memset(&pad->state, 0, sizeof(pad->state));
+  InputState.padCount++;
   LogAdd("ジョイパッドの追加は正常に終了しました\n");
 }
 
 BOOL CALLBACK EnumeratePad(LPCDIDEVICEINSTANCEA instance, LPVOID) {
-  if (InputState.PadCount >= MaxPads) return DIENUM_STOP;
+  if (InputState.padCount >= MaxPads) return DIENUM_STOP;
   AddPad(instance);
-  return InputState.PadCount >= MaxPads ? DIENUM_STOP : DIENUM_CONTINUE;
+  return InputState.padCount >= MaxPads ? DIENUM_STOP : DIENUM_CONTINUE;
 }
 
 }  // namespace
 
 void EndDirectInputPads() {
-  for (PadRecord& pad : InputState.Pads) ReleasePad(&pad);
-  InputState.PadCount = 0;
+  for (PadRecord& pad : InputState.pads) ReleasePad(&pad);
+  InputState.padCount = 0;
 }
 
 void StartDirectInputPads() {
   EndDirectInputPads();
   LogAdd("ジョイパッドの初期化... \n");
-  InputState.PadCount = 0;
-  if (InputState.Version8) {
-    static_cast<IDirectInput8A*>(InputState.DirectInput)
+  InputState.padCount = 0;
+  if (InputState.version8) {
+    static_cast<IDirectInput8A*>(InputState.directInput)
         ->EnumDevices(DI8DEVCLASS_GAMECTRL, EnumeratePad, nullptr, DIEDFL_ATTACHEDONLY);
   } else {
-    static_cast<IDirectInput7A*>(InputState.DirectInput)
+    static_cast<IDirectInput7A*>(InputState.directInput)
         ->EnumDevices(DIDEVTYPE_JOYSTICK, EnumeratePad, nullptr, DIEDFL_ATTACHEDONLY);
   }
   LogAdd("ジョイパッドの初期化は正常に終了しました\n");
@@ -210,7 +210,7 @@ int CountMultimediaJoysticks() {
   for (UINT id = 0; id < MaxPads; id++) {
     JOYCAPSA caps = {};
     if (PlatformApis.joyGetDevCapsA(id, &caps, sizeof(caps)) != JOYERR_NOERROR) break;
-    InputState.Pads[id].HasZAndR =
+    InputState.pads[id].hasZAndR =
         (caps.wCaps & JOYCAPS_HASZ) != 0 && (caps.wCaps & JOYCAPS_HASR) != 0;
     count++;
   }

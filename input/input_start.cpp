@@ -30,9 +30,9 @@ int InputClock() {
 int InputSystemCode() { return SystemFacts.systemCode; }
 
 int InputQueryPreamble(int* result) {
-  if (!WindowState.WindowActive) WaitWhileInactive();
-  if (InputState.DirectInput == nullptr) {
-    *result = WindowState.ClosePosted ? 0 : StartInput();
+  if (!WindowState.windowActive) WaitWhileInactive();
+  if (InputState.directInput == nullptr) {
+    *result = WindowState.closePosted ? 0 : StartInput();
     return 0;
   }
   return 1;
@@ -86,10 +86,10 @@ HRESULT CreateDirectInputObject(const char* dll, REFCLSID classId, REFIID interf
 }
 
 void ReleaseDirectInputObject() {
-  if (UsingDirectInput()) static_cast<IUnknown*>(InputState.DirectInput)->Release();
-  InputState.DirectInput = nullptr;
-  if (InputState.DirectInputModule != nullptr) FreeLibrary(InputState.DirectInputModule);
-  InputState.DirectInputModule = nullptr;
+  if (UsingDirectInput()) static_cast<IUnknown*>(InputState.directInput)->Release();
+  InputState.directInput = nullptr;
+  if (InputState.directInputModule != nullptr) FreeLibrary(InputState.directInputModule);
+  InputState.directInputModule = nullptr;
 }
 
 int TryDirectInput7() {
@@ -108,8 +108,8 @@ int TryDirectInput7() {
   LogAdd("成功\n");
   LogIndent();
   LogAdd("引き続き初期化処理... ");
-  InputState.DirectInput = object;
-  InputState.DirectInputModule = module;
+  InputState.directInput = object;
+  InputState.directInputModule = module;
   auto* direct = static_cast<IDirectInput7A*>(object);
   if (SUCCEEDED(direct->Initialize(GetModuleHandleA(nullptr), 0x700))) {
     LogAdd("初期化成功\n");
@@ -126,8 +126,8 @@ int TryDirectInput8() {
   LogAdd("DirectInput8 の取得を試みます...");
   void* object = nullptr;
   HMODULE module = nullptr;
-  HRESULT result = CreateDirectInputObject("dinput8.dll", CLSID_DirectInput8,
-                                           IID_IDirectInput8A, &object, &module);
+  HRESULT result = CreateDirectInputObject("dinput8.dll", CLSID_DirectInput8, IID_IDirectInput8A,
+                                           &object, &module);
   if (FAILED(result)) {
     LogAdd("取得に失敗。");
     return 0;
@@ -135,12 +135,12 @@ int TryDirectInput8() {
   LogAdd("成功\n");
   LogIndent();
   LogAdd("引き続き初期化処理... ");
-  InputState.DirectInput = object;
-  InputState.DirectInputModule = module;
+  InputState.directInput = object;
+  InputState.directInputModule = module;
   auto* direct = static_cast<IDirectInput8A*>(object);
   if (SUCCEEDED(direct->Initialize(GetModuleHandleA(nullptr), 0x800))) {
     LogAdd("初期化成功\n");
-    InputState.Version8 = 1;
+    InputState.version8 = 1;
     return 1;
   }
   LogAdd("初期化に失敗。");
@@ -150,14 +150,12 @@ int TryDirectInput8() {
 }
 
 // Step 2 of start-up: everything goes back to zero except the mapping, which survives restarts.
-void ResetInputState() {
-  memset(&InputState, 0, offsetof(InputStateRecord, MappingReady));
-}
+void ResetInputState() { memset(&InputState, 0, offsetof(InputStateRecord, mappingReady)); }
 
 // Returns 0, or -1 when the keyboard notification could not be set up.
 int StartWithDirectInput() {
   LogOutdent();
-  if (WindowState.MainWindow != nullptr) BringWindowToTop(WindowState.MainWindow);
+  if (WindowState.mainWindow != nullptr) BringWindowToTop(WindowState.mainWindow);
   PumpMessagesBody();
   StartDirectInputPads();
   StartMouseDevice();
@@ -172,17 +170,17 @@ void StartWithoutDirectInput() {
   int count = CountMultimediaJoysticks();
   LogAddFormat("パッドの数は %d 個です", count);
   LogOutdent();
-  InputState.DirectInput = NoDirectInputObject;
+  InputState.directInput = NoDirectInputObject;
   LogAdd("入力関連の初期化をしました\n");
-  InputState.PadCount = MaxPads;
+  InputState.padCount = MaxPads;
 }
 
 }  // namespace
 
 int StartInput() {
-  if (InputState.DirectInput != nullptr || InputState.StartupRunning) return 0;
+  if (InputState.directInput != nullptr || InputState.startupRunning) return 0;
   ResetInputState();
-  InputState.StartupRunning = 1;
+  InputState.startupRunning = 1;
   int result = 0;
   int obtained = 0;
   if (!DirectInputOff) {
@@ -200,19 +198,19 @@ int StartInput() {
   } else {
     StartWithoutDirectInput();
   }
-  if (!InputState.MappingReady) {
+  if (!InputState.mappingReady) {
     WriteDefaultKeyMapping();
-    InputState.MappingReady = 1;
+    InputState.mappingReady = 1;
   }
-  InputState.StartupRunning = 0;
+  InputState.startupRunning = 0;
   return result;
 }
 
 int EndInput() {
-  if (InputState.DirectInput == nullptr) return 0;
+  if (InputState.directInput == nullptr) return 0;
   if (!UsingDirectInput()) {
     LogAdd("入力関連の終了処理... 完了\n");
-    InputState.DirectInput = nullptr;
+    InputState.directInput = nullptr;
     return 0;
   }
   LogAdd("DirectInput 関連の終了処理... 完了\n");
@@ -222,17 +220,17 @@ int EndInput() {
   return 0;
 }
 
-void SetF10Flag(int raised) { InputState.F10Flag = raised == 1 ? 1 : 0; }
+void SetF10Flag(int raised) { InputState.f10Flag = raised == 1 ? 1 : 0; }
 
 void NoteKeyPressed(int virtualKey) {
   for (const VirtualKeyEntry& entry : VirtualKeyTable) {
-    if (entry.VirtualKey == virtualKey) {
-      LatchKeyPress(entry.ScanCode);
+    if (entry.virtualKey == virtualKey) {
+      LatchKeyPress(entry.scanCode);
       return;
     }
   }
 }
 
-int GetPadCount() { return InputState.PadCount; }
+int GetPadCount() { return InputState.padCount; }
 
 }  // namespace LmLib

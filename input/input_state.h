@@ -16,51 +16,51 @@ namespace LmLib {
 using InputDevice = IDirectInputDevice7A;
 
 struct PadVibrationState {
-  int Playing;
-  int Power;         // 0...10000
-  int LengthMs;      // -1: until stopped
-  int ElapsedMs;
-  int LastTick;      // millisecond clock at the last update
-  int ConstantPlaying;  // what was last applied to each effect
-  int PeriodicPlaying;
+  int playing;
+  int power;     // 0...10000
+  int lengthMs;  // -1: until stopped
+  int elapsedMs;
+  int lastTick;         // millisecond clock at the last update
+  int constantPlaying;  // what was last applied to each effect
+  int periodicPlaying;
 };
 
 struct PadRecord {
-  InputDevice* Device;
-  IDirectInputEffect* ConstantEffect;
-  IDirectInputEffect* PeriodicEffect;
-  HANDLE Event;
-  DIJOYSTATE State;  // the standard 80-byte joystick data
-  int HasZAndR;      // multimedia path only
-  int LastRefresh;
-  int Refreshed;     // LastRefresh holds a value
-  PadVibrationState Vibration;
-  char InstanceName[MAX_PATH];
-  char ProductName[MAX_PATH];
+  InputDevice* device;
+  IDirectInputEffect* constantEffect;
+  IDirectInputEffect* periodicEffect;
+  HANDLE event;
+  DIJOYSTATE state;  // the standard 80-byte joystick data
+  int hasZAndR;      // multimedia path only
+  int lastRefresh;
+  int refreshed;  // LastRefresh holds a value
+  PadVibrationState vibration;
+  char instanceName[MAX_PATH];
+  char productName[MAX_PATH];
 };
 
 struct InputStateRecord {
   // IDirectInput7A or IDirectInput8A; NoDirectInputObject when input runs without DirectInput.
-  void* DirectInput;
-  HMODULE DirectInputModule;
-  int Version8;
-  InputDevice* Keyboard;
-  HANDLE KeyboardEvent;
-  InputDevice* Mouse;
-  unsigned char KeyTable[256];
+  void* directInput;
+  HMODULE directInputModule;
+  int version8;
+  InputDevice* keyboard;
+  HANDLE keyboardEvent;
+  InputDevice* mouse;
+  unsigned char keyTable[256];
   // Latched presses by scan code: the clock when the press arrived, 0 for none.
-  int KeyPressTime[256];
-  int LastKeyboardRefresh;
-  int KeyboardRefreshed;
-  int KeyboardRefreshRunning;
-  int MessageMouseLeft, MessageMouseRight, MessageMouseMiddle, MessageMouseValid;
-  PadRecord Pads[MaxPads];
-  int PadCount;
-  int F10Flag;
-  int StartupRunning;
+  int keyPressTime[256];
+  int lastKeyboardRefresh;
+  int keyboardRefreshed;
+  int keyboardRefreshRunning;
+  int messageMouseLeft, messageMouseRight, messageMouseMiddle, messageMouseValid;
+  PadRecord pads[MaxPads];
+  int padCount;
+  int f10Flag;
+  int startupRunning;
   // Kept across restarts: everything from here on.
-  int MappingReady;
-  int PadKeyMapping[MaxPads][PadInputs][PadKeysPerInput];
+  int mappingReady;
+  int padKeyMapping[MaxPads][PadInputs][PadKeysPerInput];
 };
 extern InputStateRecord InputState;
 
@@ -69,9 +69,9 @@ extern int DirectInputVersion7Off;
 
 inline void* const NoDirectInputObject = reinterpret_cast<void*>(static_cast<intptr_t>(-1));
 
-inline int InputStarted() { return InputState.DirectInput != nullptr; }
+inline int InputStarted() { return InputState.directInput != nullptr; }
 inline int UsingDirectInput() {
-  return InputState.DirectInput != nullptr && InputState.DirectInput != NoDirectInputObject;
+  return InputState.directInput != nullptr && InputState.directInput != NoDirectInputObject;
 }
 
 // The library's millisecond clock.
@@ -107,8 +107,8 @@ extern const DIDATAFORMAT JoystickDataFormat;
 
 // Virtual key to scan code, used by the message path (input_keyboard.cpp).
 struct VirtualKeyEntry {
-  unsigned char VirtualKey;
-  unsigned char ScanCode;
+  unsigned char virtualKey;
+  unsigned char scanCode;
 };
 extern const VirtualKeyEntry VirtualKeyTable[100];
 

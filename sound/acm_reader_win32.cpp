@@ -13,8 +13,8 @@ namespace LmLib {
 
 namespace {
 
-constexpr uint32_t kPieceBytes = 2048;        // source bytes converted per call
-constexpr uint64_t kCheckpointLag = 10240;    // output the checkpoint may trail by
+constexpr uint32_t kPieceBytes = 2048;      // source bytes converted per call
+constexpr uint64_t kCheckpointLag = 10240;  // output the checkpoint may trail by
 
 struct AcmStream {
   HACMSTREAM handle;
@@ -42,10 +42,9 @@ namespace {
 
 int OpenStream(AcmConverterState* s, AcmStream* stream) {
   memset(stream, 0, sizeof(*stream));
-  MMRESULT r = AcmLibrary.StreamOpen(&stream->handle, nullptr,
-                                     reinterpret_cast<WAVEFORMATEX*>(s->format),
-                                     reinterpret_cast<WAVEFORMATEX*>(&s->pcm), nullptr, 0, 0,
-                                     ACM_STREAMOPENF_NONREALTIME);
+  MMRESULT r = AcmLibrary.StreamOpen(
+      &stream->handle, nullptr, reinterpret_cast<WAVEFORMATEX*>(s->format),
+      reinterpret_cast<WAVEFORMATEX*>(&s->pcm), nullptr, 0, 0, ACM_STREAMOPENF_NONREALTIME);
   if (r != 0) {
     stream->handle = nullptr;
     return -1;
@@ -131,7 +130,8 @@ int FinishOpen(SoundConverter* c, AcmConverterState* s, bool mp3) {
   if (s->pcm.blockAlign == 0 || s->pcm.avgBytesPerSec == 0) return -1;
   if (OpenStream(s, &s->streams[0]) != 0 || OpenStream(s, &s->streams[1]) != 0) return -1;
   DWORD room = 0;
-  if (AcmLibrary.StreamSize(s->streams[0].handle, kPieceBytes, &room, ACM_STREAMSIZEF_SOURCE) != 0 ||
+  if (AcmLibrary.StreamSize(s->streams[0].handle, kPieceBytes, &room, ACM_STREAMSIZEF_SOURCE) !=
+          0 ||
       room == 0)
     room = kPieceBytes * 16;
   // MP3 frames straddle pieces: leave room for a piece plus what the codec held back.
@@ -157,8 +157,8 @@ int OpenAcmWavReader(SoundConverter* c) {
     uint16_t zero = 0;
     memcpy(c->sourceFormat + 16, &zero, 2);
   }
-  const uint32_t formatSize = c->sourceFormatSize < sizeof(PcmFormat) ? sizeof(PcmFormat)
-                                                                       : c->sourceFormatSize;
+  const uint32_t formatSize =
+      c->sourceFormatSize < sizeof(PcmFormat) ? sizeof(PcmFormat) : c->sourceFormatSize;
   AcmConverterState* s = NewState(c->sourceFormat, formatSize);
   if (!s) return -1;
   s->dataSize = c->dataSize;
@@ -180,14 +180,16 @@ int OpenMp3Reader(SoundConverter* c) {
   const uint32_t headSize = size < 10 ? static_cast<uint32_t>(size) : 10;
   if (SourceSeek(c, 0) != 0 || SourceRead(c, head, headSize) != 0) return -1;
   const bool hasTail = size > 128;
-  if (hasTail && (SourceSeek(c, static_cast<uint32_t>(size - 128)) != 0 || SourceRead(c, tail, 128) != 0))
+  if (hasTail &&
+      (SourceSeek(c, static_cast<uint32_t>(size - 128)) != 0 || SourceRead(c, tail, 128) != 0))
     return -1;
   uint64_t start = 0, audio = 0;
   if (Mp3AudioRange(head, headSize, hasTail ? tail : nullptr, static_cast<uint64_t>(size), &start,
                     &audio) != 0 ||
       audio < 4)
     return -1;
-  unsigned char* data = static_cast<unsigned char*>(TrackedAlloc(static_cast<uint32_t>(audio), "", 0));
+  unsigned char* data =
+      static_cast<unsigned char*>(TrackedAlloc(static_cast<uint32_t>(audio), "", 0));
   if (!data) return -1;
   Mp3Walk walk;
   if (SourceSeek(c, static_cast<uint32_t>(start)) != 0 ||
@@ -286,7 +288,8 @@ uint64_t AcmLength(const SoundConverter* c) {
   const AcmConverterState* s = c->acm;
   if (s->totalSamples) return s->totalSamples * s->pcm.blockAlign;
   DWORD out = 0;
-  if (AcmLibrary.StreamSize(s->streams[s->main].handle, s->dataSize, &out, ACM_STREAMSIZEF_SOURCE) != 0)
+  if (AcmLibrary.StreamSize(s->streams[s->main].handle, s->dataSize, &out,
+                            ACM_STREAMSIZEF_SOURCE) != 0)
     return 0;
   return out;
 }

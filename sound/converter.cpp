@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "core/memory.h"
 #include "sound/converter_readers.h"
+#include "sound/sound_dshow.h"
 
 namespace LmLib {
 
@@ -15,6 +16,7 @@ int RefillBlock(SoundConverter* c) {
     case kConverterWav: return RefillWav(c);
     case kConverterAcm: return RefillAcm(c);
     case kConverterOgg: return RefillOgg(c);
+    case kConverterMedia: return RefillMedia(c);
     default: return 0;
   }
 }
@@ -24,6 +26,7 @@ void ReleaseKindState(SoundConverter* c) {
     case kConverterWav: CloseWav(c); break;
     case kConverterAcm: CloseAcm(c); break;
     case kConverterOgg: CloseOgg(c); break;
+    case kConverterMedia: CloseMedia(c); break;
     default: break;
   }
   if (c->sourceFormat) TrackedFree(c->sourceFormat);
@@ -63,8 +66,10 @@ int TryReaders(SoundConverter* c) {
     ResetForTry(c, kConverterAcm);
     if (OpenMp3Reader(c) == 0) return 0;
   }
-  // The media-framework decoder is not part of this build: a file that none of the readers
-  // above accepts is refused.
+  if (!(excluded & kExcludeMediaFramework)) {
+    ResetForTry(c, kConverterMedia);
+    if (OpenMediaReader(c) == 0) return 0;
+  }
   ResetForTry(c, kConverterWav);
   return -1;
 }
@@ -73,20 +78,20 @@ int TryReaders(SoundConverter* c) {
 
 int SourceRead(SoundConverter* c, void* buffer, uint32_t bytes) {
   if (bytes == 0) return 0;
-  size_t got = c->source.ops.Read(buffer, 1, bytes, c->source.handle);
+  size_t got = c->source.ops.read(buffer, 1, bytes, c->source.handle);
   return got == bytes ? 0 : -1;
 }
 
 int SourceSeek(SoundConverter* c, uint32_t offset) {
   if (offset > 0x7FFFFFFFu) return -1;
-  return c->source.ops.Seek(c->source.handle, static_cast<int>(offset), 0) == 0 ? 0 : -1;
+  return c->source.ops.seek(c->source.handle, static_cast<int>(offset), 0) == 0 ? 0 : -1;
 }
 
 int64_t SourceSize(SoundConverter* c) {
-  int here = c->source.ops.Tell(c->source.handle);
-  if (here < 0 || c->source.ops.Seek(c->source.handle, 0, 2) != 0) return -1;
-  int size = c->source.ops.Tell(c->source.handle);
-  c->source.ops.Seek(c->source.handle, here, 0);
+  int here = c->source.ops.tell(c->source.handle);
+  if (here < 0 || c->source.ops.seek(c->source.handle, 0, 2) != 0) return -1;
+  int size = c->source.ops.tell(c->source.handle);
+  c->source.ops.seek(c->source.handle, here, 0);
   return size < 0 ? -1 : size;
 }
 
@@ -151,6 +156,7 @@ int SeekConverted(SoundConverter* c, uint64_t sample) {
     case kConverterWav: result = SeekWav(c, target); break;
     case kConverterAcm: result = SeekAcm(c, target); break;
     case kConverterOgg: result = SeekOgg(c, sample); break;
+    case kConverterMedia: result = SeekMedia(c, target); break;
     default: break;
   }
   if (result == 0) c->position = target;
@@ -163,6 +169,7 @@ uint64_t ConvertedLength(const SoundConverter* c) {
     case kConverterWav: return WavLength(c);
     case kConverterAcm: return AcmLength(c);
     case kConverterOgg: return OggLength(c);
+    case kConverterMedia: return MediaLength(c);
     default: return 0;
   }
 }
@@ -187,7 +194,7 @@ int ConvertAll(SoundConverter* c, PcmFormat* format, void** data, uint32_t* size
   uint32_t total = 0;
   // Plain PCM needs no conversion: one read straight from the source.
   if (c->kind == kConverterWav && !c->isFloat) {
-    total = static_cast<uint32_t>(c->source.ops.Read(pcm, 1, c->dataSize, c->source.handle));
+    total = static_cast<uint32_t>(c->source.ops.read(pcm, 1, c->dataSize, c->source.handle));
     c->position = total;
     c->ended = 1;
     if (format) *format = c->outputFormat;
@@ -230,15 +237,19 @@ int MakeWavImage(const void* format, uint32_t formatSize, const void* data, uint
                  void** image, uint32_t* imageSize) {
   if (!image || !imageSize || (formatSize && !format) || (dataSize && !data)) return -1;
   const uint64_t total = static_cast<uint64_t>(dataSize) + formatSize + 28;
-  unsigned char* p = total <= 0x7FFFFFFFu
-                         ? static_cast<unsigned char*>(TrackedAlloc(static_cast<uint32_t>(total), "", 0))
-                         : nullptr;
+  unsigned char* p =
+      total <= 0x7FFFFFFFu
+          ? static_cast<unsigned char*>(TrackedAlloc(static_cast<uint32_t>(total), "", 0))
+          : nullptr;
   if (!p) {
     LogAdd("仮WAVEファイルイメージ用のメモリ確保に失敗しました\n");
     return -1;
   }
   auto put32 = [](unsigned char* at, uint32_t v) {
-    at[0] = v & 0xFF; at[1] = (v >> 8) & 0xFF; at[2] = (v >> 16) & 0xFF; at[3] = v >> 24;
+    at[0] = v & 0xFF;
+    at[1] = (v >> 8) & 0xFF;
+    at[2] = (v >> 16) & 0xFF;
+    at[3] = v >> 24;
   };
   memcpy(p, "RIFF", 4);
   put32(p + 4, static_cast<uint32_t>(total - 8));

@@ -25,7 +25,8 @@ void LogPrintf(const char* format, ...) {
 }
 
 BOOL CALLBACK ListDevice(LPGUID, LPCSTR description, LPCSTR module, LPVOID) {
-  LogAddFormat("モジュール名:%15s  ドライバ記述:%s ", module ? module : "", description ? description : "");
+  LogAddFormat("モジュール名:%15s  ドライバ記述:%s ", module ? module : "",
+               description ? description : "");
   return TRUE;
 }
 

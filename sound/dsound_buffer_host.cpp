@@ -7,7 +7,9 @@ namespace LmLib {
 int PlatformBufferCreate(SoundBuffer*, const PcmFormat*, uint32_t, int) { return -1; }
 int PlatformBufferDuplicate(SoundBuffer*, const SoundBuffer*) { return -1; }
 void PlatformBufferRelease(SoundBuffer*) {}
-int PlatformBufferLock(SoundBuffer*, uint32_t, uint32_t, void**, uint32_t*, void**, uint32_t*) { return -1; }
+int PlatformBufferLock(SoundBuffer*, uint32_t, uint32_t, void**, uint32_t*, void**, uint32_t*) {
+  return -1;
+}
 int PlatformBufferUnlock(SoundBuffer*, void*, uint32_t, void*, uint32_t) { return -1; }
 int PlatformBufferPlay(SoundBuffer*, int) { return -1; }
 int PlatformBufferStop(SoundBuffer*) { return -1; }

@@ -14,15 +14,17 @@ namespace LmLib {
 
 namespace {
 
-IDirectSoundBuffer* Dsb(const SoundBuffer* b) { return static_cast<IDirectSoundBuffer*>(b->platform); }
+IDirectSoundBuffer* Dsb(const SoundBuffer* b) {
+  return static_cast<IDirectSoundBuffer*>(b->platform);
+}
 
 DWORD BufferFlags(int kind) {
   DWORD location = SoftwareMixing ? DSBCAPS_LOCSOFTWARE : DSBCAPS_STATIC;
   switch (kind) {
     case kBufferStatic:
-      return location | DSBCAPS_GLOBALFOCUS | DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLPAN | DSBCAPS_CTRLFREQUENCY;
-    case kBufferPlain:
-      return location | DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLPAN;
+      return location | DSBCAPS_GLOBALFOCUS | DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLPAN |
+             DSBCAPS_CTRLFREQUENCY;
+    case kBufferPlain: return location | DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLPAN;
     default:
       return (SoftwareMixing ? DSBCAPS_LOCSOFTWARE : DSBCAPS_STATIC) | DSBCAPS_GETCURRENTPOSITION2 |
              DSBCAPS_GLOBALFOCUS | DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLPAN | DSBCAPS_CTRLFREQUENCY;
@@ -62,8 +64,8 @@ void PlatformBufferRelease(SoundBuffer* b) {
   b->platform = nullptr;
 }
 
-int PlatformBufferLock(SoundBuffer* b, uint32_t offset, uint32_t bytes, void** first, uint32_t* firstBytes,
-                       void** second, uint32_t* secondBytes) {
+int PlatformBufferLock(SoundBuffer* b, uint32_t offset, uint32_t bytes, void** first,
+                       uint32_t* firstBytes, void** second, uint32_t* secondBytes) {
   DWORD n1 = 0, n2 = 0;
   HRESULT hr = Dsb(b)->Lock(offset, bytes, first, &n1, second, &n2, 0);
   if (hr == DSERR_BUFFERLOST) {
@@ -76,7 +78,8 @@ int PlatformBufferLock(SoundBuffer* b, uint32_t offset, uint32_t bytes, void** f
   return 0;
 }
 
-int PlatformBufferUnlock(SoundBuffer* b, void* first, uint32_t firstBytes, void* second, uint32_t secondBytes) {
+int PlatformBufferUnlock(SoundBuffer* b, void* first, uint32_t firstBytes, void* second,
+                         uint32_t secondBytes) {
   return FAILED(Dsb(b)->Unlock(first, firstBytes, second, secondBytes)) ? -1 : 0;
 }
 

@@ -92,8 +92,9 @@ int WalkMp3Frames(const unsigned char* data, size_t size, Mp3Walk* walk) {
       // stray 0xFF byte in other data is not taken for MP3.
       const size_t next = at + h.length;
       Mp3FrameHeader n;
-      const bool confirmed = next == size || (next + 4 <= size && DecodeMp3Header(data + next, &n) == 0 &&
-                                             n.layer == 3 && SameStream(h, n));
+      const bool confirmed =
+          next == size || (next + 4 <= size && DecodeMp3Header(data + next, &n) == 0 &&
+                           n.layer == 3 && SameStream(h, n));
       if (!confirmed) {
         ++at;
         continue;

@@ -8,14 +8,14 @@
 namespace LmLib {
 
 struct Mp3FrameHeader {
-  int mpeg1;          // 1 MPEG-1, 0 MPEG-2
-  int layer;          // 1..3
+  int mpeg1;  // 1 MPEG-1, 0 MPEG-2
+  int layer;  // 1..3
   int bitrateKbps;
   int sampleRate;
   int padding;
   int channels;
-  uint32_t length;    // bytes of the frame, header included
-  uint32_t samples;   // sample frames it decodes to
+  uint32_t length;   // bytes of the frame, header included
+  uint32_t samples;  // sample frames it decodes to
 };
 
 // Decodes the four header bytes at p; 0, or -1 when they are not a valid frame header.

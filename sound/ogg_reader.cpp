@@ -1,4 +1,5 @@
 // Ogg Vorbis through libvorbisfile, reading through the converter's stream operations.
+#define OV_EXCLUDE_STATIC_CALLBACKS  // the library passes its own callbacks
 #include <vorbis/vorbisfile.h>
 
 #include <cstdio>
@@ -6,6 +7,7 @@
 
 #include "core/memory.h"
 #include "sound/converter_readers.h"
+#include "sound/ogg_open_headers.h"
 
 namespace LmLib {
 
@@ -19,29 +21,33 @@ namespace {
 size_t OggRead(void* buffer, size_t size, size_t count, void* source) {
   auto* c = static_cast<SoundConverter*>(source);
   if (size == 0 || count == 0) return 0;
-  return c->source.ops.Read(buffer, size, count, c->source.handle);
+  return c->source.ops.read(buffer, size, count, c->source.handle);
 }
 
 int OggSeek(void* source, ogg_int64_t offset, int whence) {
   auto* c = static_cast<SoundConverter*>(source);
   if (offset > 0x7FFFFFFF || offset < -0x7FFFFFFF) return -1;
   const int origin = whence == SEEK_CUR ? 1 : whence == SEEK_END ? 2 : 0;
-  return c->source.ops.Seek(c->source.handle, static_cast<int>(offset), origin) == 0 ? 0 : -1;
+  return c->source.ops.seek(c->source.handle, static_cast<int>(offset), origin) == 0 ? 0 : -1;
 }
 
 long OggTell(void* source) {
   auto* c = static_cast<SoundConverter*>(source);
-  return c->source.ops.Tell(c->source.handle);
+  return c->source.ops.tell(c->source.handle);
 }
 
 }  // namespace
 
 int OpenOggReader(SoundConverter* c) {
-  auto* state = static_cast<OggConverterState*>(TrackedAllocZeroed(sizeof(OggConverterState), "", 0));
+  auto* state =
+      static_cast<OggConverterState*>(TrackedAllocZeroed(sizeof(OggConverterState), "", 0));
   if (!state) return -1;
   // The source stays with the caller: no close callback.
   const ov_callbacks callbacks = {OggRead, OggSeek, nullptr, OggTell};
-  if (ov_open_callbacks(c, &state->file, nullptr, 0, callbacks) != 0) {
+  const int opened = c->alternativeOggOpen
+                         ? OpenOggThroughHeaders(c, &state->file, callbacks)
+                         : ov_open_callbacks(c, &state->file, nullptr, 0, callbacks);
+  if (opened != 0) {
     TrackedFree(state);
     return -1;
   }
@@ -53,8 +59,8 @@ int OpenOggReader(SoundConverter* c) {
   }
   state->bytesPerSample = c->bytesPerSample;
   c->ogg = state;
-  c->outputFormat = MakePcmFormat(info->channels, static_cast<uint32_t>(info->rate),
-                                  c->bytesPerSample * 8);
+  c->outputFormat =
+      MakePcmFormat(info->channels, static_cast<uint32_t>(info->rate), c->bytesPerSample * 8);
   c->blockSize = 4096;
   return 0;
 }

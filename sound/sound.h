@@ -10,6 +10,8 @@
 // Up to three pieces of one format play in turn; a loop count of -1 repeats a piece forever,
 // n plays it n + 1 times. LoadSoundFileWithSettings with load type 3 does all of this for a file
 // and closes the file with the handle.
+#include <cstdint>
+
 #include "LmLib.h"
 #include "sound/sound_settings.h"
 
@@ -34,6 +36,12 @@ int AddSreamSound(const SoundLoadSettingsRecord* settings, const StreamSource* s
 
 // Activation in full-screen mode: 1 stops every playing sound and marks it, 0 restarts those.
 int PauseAllSounds(int pause);
+// The same for soft sound players.
+int PauseSoftPlayers(int pause);
+// The multimedia notification (message 953) for the MIDI sequencer: flags and device id.
+void MidiNotify(uintptr_t flags, intptr_t device);
+// Stops and deletes the playing music (step 6 of EndLibrary; EndSound does it too).
+int StopPlayingMusic();
 // Message processing: the stream refills on machines without a stream thread.
 void SoundFrameServices();
 

@@ -19,7 +19,8 @@ int SoftwarePanFromDb(int p) {
   if (p <= -10000) return -256;
   if (p >= 10000) return 256;
   if (p == 0) return 0;
-  const int magnitude = static_cast<int>(std::lround(256.0 * std::pow(10.0, -std::abs(p) / 1000.0)));
+  const int magnitude =
+      static_cast<int>(std::lround(256.0 * std::pow(10.0, -std::abs(p) / 1000.0)));
   return p < 0 ? -magnitude : magnitude;
 }
 
@@ -33,7 +34,8 @@ int BufferCreate(SoundBuffer* b, const PcmFormat* format, uint32_t bytes, int ki
     return 0;
   }
   b->sizeBlocks = bytes / format->blockAlign;
-  b->memory = static_cast<unsigned char*>(TrackedAllocZeroed(b->sizeBlocks * format->blockAlign, "", 0));
+  b->memory =
+      static_cast<unsigned char*>(TrackedAllocZeroed(b->sizeBlocks * format->blockAlign, "", 0));
   if (!b->memory) return -1;
   b->ownsMemory = 1;
   b->volume = 255;
@@ -74,7 +76,8 @@ uint32_t BufferBytes(const SoundBuffer* b) {
 int BufferLock(SoundBuffer* b, uint32_t offset, uint32_t bytes, void** first, uint32_t* firstBytes,
                void** second, uint32_t* secondBytes) {
   if (!b->inUse) return -1;
-  if (b->platform) return PlatformBufferLock(b, offset, bytes, first, firstBytes, second, secondBytes);
+  if (b->platform)
+    return PlatformBufferLock(b, offset, bytes, first, firstBytes, second, secondBytes);
   const uint32_t size = BufferBytes(b);
   if (size == 0 || offset >= size || bytes > size) return -1;
   *first = b->memory + offset;
@@ -90,7 +93,8 @@ int BufferLock(SoundBuffer* b, uint32_t offset, uint32_t bytes, void** first, ui
   return 0;
 }
 
-int BufferUnlock(SoundBuffer* b, void* first, uint32_t firstBytes, void* second, uint32_t secondBytes) {
+int BufferUnlock(SoundBuffer* b, void* first, uint32_t firstBytes, void* second,
+                 uint32_t secondBytes) {
   if (!b->inUse) return -1;
   if (b->platform) return PlatformBufferUnlock(b, first, firstBytes, second, secondBytes);
   return 0;

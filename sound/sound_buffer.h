@@ -12,7 +12,7 @@ struct SoundBuffer {
   void* platform;  // IDirectSoundBuffer*
   // Software buffers only.
   unsigned char* memory;
-  int ownsMemory;    // 0 when the memory belongs to the buffer this one duplicates
+  int ownsMemory;     // 0 when the memory belongs to the buffer this one duplicates
   uint32_t position;  // play position in blocks
   int playing;
   int looping;
@@ -24,9 +24,9 @@ struct SoundBuffer {
 };
 
 // Creation flags.
-constexpr int kBufferStatic = 0;      // whole sound (volume, pan, frequency, global focus)
-constexpr int kBufferPlain = 1;       // the fall-back without global focus and frequency control
-constexpr int kBufferStream = 2;      // streaming (current-position accuracy)
+constexpr int kBufferStatic = 0;  // whole sound (volume, pan, frequency, global focus)
+constexpr int kBufferPlain = 1;   // the fall-back without global focus and frequency control
+constexpr int kBufferStream = 2;  // streaming (current-position accuracy)
 
 int BufferCreate(SoundBuffer* buffer, const PcmFormat* format, uint32_t bytes, int kind);
 int BufferDuplicate(SoundBuffer* buffer, const SoundBuffer* source);

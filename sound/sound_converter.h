@@ -1,8 +1,8 @@
 #pragma once
 // The sound converter: opens sound data through a set of stream operations, recognises its
 // format by trying the readers in a fixed order (WAV, WAV through the audio compression manager,
-// Ogg Vorbis, MP3 through the compression manager) and hands out PCM in blocks, seekable by
-// sample, with its total length.
+// Ogg Vorbis, MP3 through the compression manager, then anything the platform's media framework
+// decodes) and hands out PCM in blocks, seekable by sample, with its total length.
 //
 // Typical use (the movie sound track and the stream pieces use it this way):
 //   SoundConverter c{};
@@ -33,8 +33,9 @@ constexpr int kConverterAcm = 1;
 constexpr int kConverterOgg = 2;
 constexpr int kConverterMedia = 3;
 
-struct AcmConverterState;  // sound/acm_reader_win32.cpp
-struct OggConverterState;  // sound/ogg_reader.cpp
+struct AcmConverterState;    // sound/acm_reader_win32.cpp
+struct OggConverterState;    // sound/ogg_reader.cpp
+struct MediaConverterState;  // sound/sound_dshow.h
 
 struct SoundConverter {
   int open;
@@ -57,6 +58,7 @@ struct SoundConverter {
   uint32_t floatBufferSize;
   AcmConverterState* acm;
   OggConverterState* ogg;
+  MediaConverterState* media;
   // options
   int excludedFormats;
   int bytesPerSample;

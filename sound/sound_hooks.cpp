@@ -11,24 +11,26 @@ namespace LmLib {
 SoundHooksRecord SoundHooks = {};
 
 int SoundProcessMessages() {
-  if (SoundHooks.ProcessMessages) return SoundHooks.ProcessMessages();
+  if (SoundHooks.processMessages) return SoundHooks.processMessages();
   PlatformSleep(1);
   return 0;
 }
 
 void SoundWaitWhileInactive() {
-  if (SoundHooks.WaitWhileInactive) SoundHooks.WaitWhileInactive();
+  if (SoundHooks.waitWhileInactive) SoundHooks.waitWhileInactive();
 }
 
 void SoundFatalError(const char* text) {
-  if (SoundHooks.FatalError) SoundHooks.FatalError(text);
+  if (SoundHooks.fatalError) SoundHooks.fatalError(text);
   LogAddFormat("%s", text);
   std::fprintf(stderr, "%s\n", text);
   std::abort();
 }
 
+void* SoundMainWindow() { return SoundHooks.mainWindow ? SoundHooks.mainWindow() : nullptr; }
+
 int SoundLogicalProcessors() {
-  return SoundHooks.LogicalProcessors ? SoundHooks.LogicalProcessors() : 1;
+  return SoundHooks.logicalProcessors ? SoundHooks.logicalProcessors() : 1;
 }
 
 }  // namespace LmLib

@@ -7,10 +7,11 @@
 namespace LmLib {
 
 struct SoundHooksRecord {
-  int (*ProcessMessages)();     // one message pass; -1 when quitting (null: nothing is pumped)
-  void (*WaitWhileInactive)();  // (null: no wait)
-  void (*FatalError)(const char* text);  // never returns (null: log the text and abort)
-  int (*LogicalProcessors)();   // the loading-thread setting (null: 1, no stream thread)
+  int (*processMessages)();     // one message pass; -1 when quitting (null: nothing is pumped)
+  void (*waitWhileInactive)();  // (null: no wait)
+  void (*fatalError)(const char* text);  // never returns (null: log the text and abort)
+  int (*logicalProcessors)();            // the loading-thread setting (null: 1, no stream thread)
+  void* (*mainWindow)();                 // the window that gets MIDI notifications (null: none)
 };
 extern SoundHooksRecord SoundHooks;
 
@@ -22,5 +23,6 @@ int SoundProcessMessages();
 void SoundWaitWhileInactive();
 [[noreturn]] void SoundFatalError(const char* text);
 int SoundLogicalProcessors();
+void* SoundMainWindow();
 
 }  // namespace LmLib

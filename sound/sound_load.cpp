@@ -36,7 +36,8 @@ int ReadWholeFile(const char* path, void** data, uint32_t* size) {
   int length = -1;
   if (StreamSeek(stream, 0, 2) == 0) length = StreamTell(stream);
   StreamSeek(stream, 0, 0);
-  void* block = length >= 0 ? TrackedAlloc(length > 0 ? static_cast<uint32_t>(length) : 1, "", 0) : nullptr;
+  void* block =
+      length >= 0 ? TrackedAlloc(length > 0 ? static_cast<uint32_t>(length) : 1, "", 0) : nullptr;
   if (!block) {
     LogLine("右記のファイルのロードに必要なメモリの確保に失敗しました：%s\n", path);
     StreamClose(stream);
@@ -59,7 +60,8 @@ int CopyIntoBuffers(SoundRecord* s) {
     if (s->sharesData[i]) continue;
     void *first = nullptr, *second = nullptr;
     uint32_t firstBytes = 0, secondBytes = 0;
-    if (BufferLock(&s->buffers[i], 0, s->dataSize, &first, &firstBytes, &second, &secondBytes) != 0) {
+    if (BufferLock(&s->buffers[i], 0, s->dataSize, &first, &firstBytes, &second, &secondBytes) !=
+        0) {
       LogAdd("サウンドデータの転送に失敗しました_1\n");
       return -1;
     }
@@ -106,7 +108,8 @@ int LoadAsStream(SoundRecord* s, const char* path, const SoundLoadSettingsRecord
 }
 
 // A file image already in memory, streamed (sounds too long or too many for buffers).
-int StreamFromImage(SoundRecord* s, void* image, uint32_t size, const SoundLoadSettingsRecord* settings) {
+int StreamFromImage(SoundRecord* s, void* image, uint32_t size,
+                    const SoundLoadSettingsRecord* settings) {
   StreamSource source;
   if (MakeMemoryStreamSource(&source, image, static_cast<int>(size)) != 0) {
     LogAdd("ＷＡＶファイルのストリームイメージハンドルの作成に失敗しました \n");
@@ -115,7 +118,7 @@ int StreamFromImage(SoundRecord* s, void* image, uint32_t size, const SoundLoadS
   SoundLoadSettingsRecord streamed = *settings;
   streamed.loadType = kPieceFileImage;
   const int result = AddStreamPiece(s, &streamed, &source, 0, kPieceFileImage, -1);
-  source.ops.Close(source.handle);
+  source.ops.close(source.handle);
   if (result != 0) {
     LogAdd("ＷＡＶファイルのストリームイメージのセットアップに失敗しました \n");
     return -1;
@@ -124,7 +127,8 @@ int StreamFromImage(SoundRecord* s, void* image, uint32_t size, const SoundLoadS
   return 0;
 }
 
-int LoadWhole(SoundRecord* s, const char* path, int count, const SoundLoadSettingsRecord* settings) {
+int LoadWhole(SoundRecord* s, const char* path, int count,
+              const SoundLoadSettingsRecord* settings) {
   void* image = nullptr;
   uint32_t imageSize = 0;
   if (ReadWholeFile(path, &image, &imageSize) != 0) {
@@ -150,7 +154,7 @@ int LoadWhole(SoundRecord* s, const char* path, int count, const SoundLoadSettin
         result = 0;
       CloseSoundConverter(&converter);
     }
-    source.ops.Close(source.handle);
+    source.ops.close(source.handle);
   }
   // Nothing decoded is a failed conversion too (an empty or undecodable file).
   if (result == 0 && (pcmSize < format.blockAlign || format.blockAlign == 0)) {
@@ -194,7 +198,8 @@ int LoadWhole(SoundRecord* s, const char* path, int count, const SoundLoadSettin
   return 0;
 }
 
-int LoadSoundBody(int handle, const char* path, int count, const SoundLoadSettingsRecord* settings) {
+int LoadSoundBody(int handle, const char* path, int count,
+                  const SoundLoadSettingsRecord* settings) {
   auto* s = reinterpret_cast<SoundRecord*>(HandleCheckManaged(&SoundTable, handle));
   if (!s) return -1;
   if (settings->loadType != 0) return LoadAsStream(s, path, settings);
@@ -244,7 +249,8 @@ int LoadSoundFile(const char* path, int count) {
   return LoadSoundFileWithSettings(path, count, nullptr);
 }
 
-int LoadSoundFileWithSettings(const char* path, int count, const SoundLoadSettingsRecord* settings) {
+int LoadSoundFileWithSettings(const char* path, int count,
+                              const SoundLoadSettingsRecord* settings) {
   if (!SoundState.started || !path) return -1;
   SoundLoadSettingsRecord use = settings ? *settings : SoundLoadSettings;
   if (count > kMaxSoundBuffers) count = kMaxSoundBuffers;

@@ -90,8 +90,8 @@ int PlaySoundHandle(int handle, int type, int fromTop) {
   SoundWaitWhileInactive();
   SoundRecord* s = SoundCheck(handle);
   if (!s || (type != 0 && type != 1 && type != 3)) return -1;
-  const int result = s->kind == kSoundStream ? PlayStream(s, type, fromTop)
-                                             : PlayBuffered(s, type, fromTop);
+  const int result =
+      s->kind == kSoundStream ? PlayStream(s, type, fromTop) : PlayBuffered(s, type, fromTop);
   if (result == 0 && type == 0) WaitUntilSilent(handle);
   return result;
 }

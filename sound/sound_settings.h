@@ -3,9 +3,9 @@
 namespace LmLib {
 
 struct SoundLoadSettingsRecord {
-  int loadType;          // 0 decode into buffers, 2 stream from a file image, 3 stream from the file
-  int excludedFormats;   // kExclude* bits (sound/sound_converter.h)
-  int bytesPerSample;    // 2 (or 1) for Ogg output
+  int loadType;         // 0 decode into buffers, 2 stream from a file image, 3 stream from the file
+  int excludedFormats;  // kExclude* bits (sound/sound_converter.h)
+  int bytesPerSample;   // 2 (or 1) for Ogg output
   int alternativeOggOpen;
 };
 

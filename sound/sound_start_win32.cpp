@@ -26,7 +26,8 @@ namespace {
 IDirectSound* Ds() { return static_cast<IDirectSound*>(SoundState.directSound); }
 
 void ReleaseDirectSound() {
-  if (SoundState.primaryBuffer) static_cast<IDirectSoundBuffer*>(SoundState.primaryBuffer)->Release();
+  if (SoundState.primaryBuffer)
+    static_cast<IDirectSoundBuffer*>(SoundState.primaryBuffer)->Release();
   SoundState.primaryBuffer = nullptr;
   if (Ds()) Ds()->Release();
   SoundState.directSound = nullptr;

@@ -44,15 +44,15 @@ struct SoundRecord {
   int sharesData[kMaxSoundBuffers];
   int kind;
   PcmFormat format;
-  void* data;       // PCM kept to refill restored buffers
-  int* dataRefs;    // shared by the handles that duplicate this one
+  void* data;     // PCM kept to refill restored buffers
+  int* dataRefs;  // shared by the handles that duplicate this one
   uint32_t dataSize;
-  int volume;       // hundredths of a decibel
+  int volume;  // hundredths of a decibel
   int pan;
   uint32_t frequency;
   int nextVolume, nextPan, nextFrequency;
   int nextVolumeSet, nextPanSet, nextFrequencySet;
-  int paused;       // stopped by PauseAllSounds: bit per buffer (bit 31: the stream)
+  int paused;  // stopped by PauseAllSounds: bit per buffer (bit 31: the stream)
   // Stream part.
   StreamPiece pieces[kMaxStreamPieces];
   int pieceCount;
@@ -71,10 +71,10 @@ struct SoundRecord {
   int streamPlaying;
   int playType;
   int reachedEnd;
-  uint32_t lastPlay;       // play position seen by the previous refill
-  uint64_t totalWritten;   // bytes written since the stream started, silence included
-  uint64_t dataWritten;    // of which real data
-  uint64_t playedBase;     // data position the stream started from
+  uint32_t lastPlay;      // play position seen by the previous refill
+  uint64_t totalWritten;  // bytes written since the stream started, silence included
+  uint64_t dataWritten;   // of which real data
+  uint64_t playedBase;    // data position the stream started from
   uint64_t totalLength;
 };
 
@@ -84,6 +84,7 @@ struct SoundStateRecord {
   void* primaryBuffer;  // IDirectSoundBuffer*
   SoundBuffer silentBuffer;
   HandleListNode streamHead, streamTail;
+  HandleListNode playerHead, playerTail;  // soft sound players
   PlatformLock streamLock;
   PlatformLock playerLock;
   PlatformThread streamThread;

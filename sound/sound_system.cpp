@@ -3,6 +3,9 @@
 #include <cstring>
 
 #include "core/log.h"
+#include "sound/music.h"
+#include "sound/soft_sound.h"
+#include "sound/sound_capture.h"
 #include "sound/sound.h"
 #include "sound/sound_state.h"
 
@@ -19,6 +22,11 @@ int SoundTableStart();
 // Step one of the start: the handle types and the locks.
 int StartSoundTables() {
   if (SoundTableStart() != 0) return -1;
+  if (SoftSoundTableStart() != 0 || MusicTableStart() != 0) {
+    HandleTableTerm(&SoundTable);
+    HandleTableTerm(&SoftSoundTable);
+    return -1;
+  }
   PlatformLockInit(&SoundState.streamLock);
   PlatformLockInit(&SoundState.playerLock);
   return 0;
@@ -26,6 +34,8 @@ int StartSoundTables() {
 
 void EndSoundTables() {
   HandleTableTerm(&SoundTable);
+  HandleTableTerm(&SoftSoundTable);
+  HandleTableTerm(&MusicTable);
   PlatformLockTerm(&SoundState.streamLock);
   PlatformLockTerm(&SoundState.playerLock);
 }
@@ -35,18 +45,25 @@ void FinishSoundStart() {
   SoundLoadSettings.loadType = 0;
   SoundLoadSettings.bytesPerSample = 2;
   HandleListInit(&SoundState.streamHead, &SoundState.streamTail);
+  HandleListInit(&SoundState.playerHead, &SoundState.playerTail);
   SoundState.started = 1;
   StartStreamThread();
 }
 
 void EndSoundHandles() {
   StopStreamThread();
+  CompleteCaptureFile();
   HandleDeleteAll(&SoundTable, nullptr);
+  DeleteAllSoftSoundsForEnd();
+  HandleDeleteAll(&MusicTable, nullptr);
+  StopPlayingMusic();  // the temporary MIDI file goes with the last piece
   SoundState.started = 0;
   EndSoundTables();
 }
 
-// DirectMusic (mode 1) is not part of this build: only mode 0 is accepted.
+// DirectMusic (mode 1) is not part of this build: only mode 0 is accepted. (Wine 8, where the
+// library is tested, creates the DirectMusic objects but loads a MIDI segment with length 0 and
+// never plays it, so a mode-1 path could not be shown to work.)
 int SetSoundMode(int mode) {
   if (SoundState.started || mode != 0) return -1;
   SoundMode = mode;

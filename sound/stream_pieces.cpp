@@ -13,12 +13,13 @@ namespace {
 
 int ReadWholeSource(const StreamSource* source, void** data, uint32_t* size) {
   const StreamReadOps& ops = source->ops;
-  if (ops.Seek(source->handle, 0, 2) != 0) return -1;
-  const int length = ops.Tell(source->handle);
-  if (length < 0 || ops.Seek(source->handle, 0, 0) != 0) return -1;
+  if (ops.seek(source->handle, 0, 2) != 0) return -1;
+  const int length = ops.tell(source->handle);
+  if (length < 0 || ops.seek(source->handle, 0, 0) != 0) return -1;
   void* block = TrackedAlloc(length > 0 ? static_cast<uint32_t>(length) : 1, "", 0);
   if (!block) return -1;
-  if (length > 0 && ops.Read(block, 1, static_cast<size_t>(length), source->handle) != static_cast<size_t>(length)) {
+  if (length > 0 && ops.read(block, 1, static_cast<size_t>(length), source->handle) !=
+                        static_cast<size_t>(length)) {
     TrackedFree(block);
     return -1;
   }
@@ -36,7 +37,8 @@ int OpenOverImage(StreamPiece* p, const SoundLoadSettingsRecord* settings) {
 }
 
 // Data kind 0: everything converted now and kept as a WAV image of PCM.
-int ConvertIntoImage(StreamPiece* p, const StreamSource* source, const SoundLoadSettingsRecord* settings) {
+int ConvertIntoImage(StreamPiece* p, const StreamSource* source,
+                     const SoundLoadSettingsRecord* settings) {
   void* raw = nullptr;
   uint32_t rawSize = 0;
   if (ReadWholeSource(source, &raw, &rawSize) != 0) {
@@ -55,7 +57,7 @@ int ConvertIntoImage(StreamPiece* p, const StreamSource* source, const SoundLoad
       result = ConvertAll(&converter, &format, &pcm, &pcmSize);
       CloseSoundConverter(&converter);
     }
-    memory.ops.Close(memory.handle);
+    memory.ops.close(memory.handle);
   }
   TrackedFree(raw);
   if (result != 0) {
@@ -97,7 +99,7 @@ int OpenPiece(StreamPiece* p, const StreamSource* source, int dataKind,
 
 void DiscardPiece(StreamPiece* p) {
   CloseSoundConverter(&p->converter);
-  if (p->closeSource && p->source.ops.Close) p->source.ops.Close(p->source.handle);
+  if (p->closeSource && p->source.ops.close) p->source.ops.close(p->source.handle);
   if (p->data) TrackedFree(p->data);
   memset(p, 0, sizeof(*p));
 }
@@ -144,7 +146,7 @@ int AddStreamPiece(SoundRecord* s, const SoundLoadSettingsRecord* settings,
   StreamPiece* p = &s->pieces[s->pieceCount];
   memset(p, 0, sizeof(*p));
   p->dataKind = dataKind;
-  source->ops.Seek(source->handle, 0, 0);
+  source->ops.seek(source->handle, 0, 0);
   if (OpenPiece(p, source, dataKind, settings) != 0) {
     DiscardPiece(p);
     return -1;
@@ -171,13 +173,14 @@ int AddStreamPiece(SoundRecord* s, const SoundLoadSettingsRecord* settings,
   p->loopCount = static_cast<int8_t>(loopCount < -1 ? -1 : loopCount > 127 ? 127 : loopCount);
   s->pieceCount++;
   s->totalLength = 0;
-  for (int i = 0; i < s->pieceCount; ++i) s->totalLength += ConvertedLength(&s->pieces[i].converter);
+  for (int i = 0; i < s->pieceCount; ++i)
+    s->totalLength += ConvertedLength(&s->pieces[i].converter);
   StreamLockLeave();
   return 0;
 }
 
-int AddSreamSound(const SoundLoadSettingsRecord* settings, const StreamSource* source, int loopCount,
-                  int handle, int dataKind, int sharedHandle) {
+int AddSreamSound(const SoundLoadSettingsRecord* settings, const StreamSource* source,
+                  int loopCount, int handle, int dataKind, int sharedHandle) {
   if (!source) return -1;
   SoundRecord* s = SoundCheck(handle);
   if (!s) return -1;

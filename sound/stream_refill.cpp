@@ -144,8 +144,8 @@ uint64_t StreamPlayedBytes(SoundRecord* s) {
   SoundBuffer* b = StreamBuffer(s);
   uint32_t play = 0;
   if (!b || s->writeCursor < 0 || BufferGetPosition(b, &play) != 0) return s->playedBase;
-  const uint32_t ahead = RingDistance(play % s->streamSize, static_cast<uint32_t>(s->writeCursor),
-                                      s->streamSize);
+  const uint32_t ahead =
+      RingDistance(play % s->streamSize, static_cast<uint32_t>(s->writeCursor), s->streamSize);
   uint64_t played = s->totalWritten > ahead ? s->totalWritten - ahead : 0;
   if (played > s->dataWritten) played = s->dataWritten;
   return s->playedBase + played;
@@ -214,7 +214,7 @@ void ReleaseStreamPieces(SoundRecord* s) {
   for (int i = 0; i < s->pieceCount && i < kMaxStreamPieces; ++i) {
     StreamPiece* p = &s->pieces[i];
     CloseSoundConverter(&p->converter);
-    if (p->closeSource && p->source.ops.Close) p->source.ops.Close(p->source.handle);
+    if (p->closeSource && p->source.ops.close) p->source.ops.close(p->source.handle);
     if (p->data) TrackedFree(p->data);
     memset(p, 0, sizeof(*p));
   }

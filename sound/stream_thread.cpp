@@ -1,5 +1,7 @@
 // The stream thread: on machines with more than one logical processor it feeds the streams
 // every 30 ms at time-critical priority; elsewhere the message processing does it.
+#include "sound/soft_sound.h"
+#include "sound/sound_capture.h"
 #include "sound/sound_hooks.h"
 #include "sound/sound_state.h"
 
@@ -21,6 +23,11 @@ unsigned LM_THREAD_CALL StreamThreadMain(void*) {
 void RunSoundServices() {
   StreamLockEnter();
   ServiceStreams();
+  PlatformLockEnter(&SoundState.playerLock);
+  ServiceSoftPlayers();
+  // The capture mixes what the services just wrote, under both locks (stream first).
+  ServiceCapture();
+  PlatformLockLeave(&SoundState.playerLock);
   StreamLockLeave();
 }
 

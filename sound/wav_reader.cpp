@@ -31,7 +31,7 @@ bool IsId(const ChunkHeader& h, const char* id) { return memcmp(h.id, id, 4) == 
 
 // The source position, -1 when the source cannot tell it.
 int64_t Here(SoundConverter* c) {
-  int at = c->source.ops.Tell(c->source.handle);
+  int at = c->source.ops.tell(c->source.handle);
   return at < 0 ? -1 : at;
 }
 
@@ -138,13 +138,13 @@ int RefillWav(SoundConverter* c) {
   uint64_t left = end - static_cast<uint64_t>(here);
   if (!c->isFloat) {
     uint32_t n = left < c->blockSize ? static_cast<uint32_t>(left) : c->blockSize;
-    return static_cast<int>(c->source.ops.Read(c->block, 1, n, c->source.handle));
+    return static_cast<int>(c->source.ops.read(c->block, 1, n, c->source.handle));
   }
   // Whole source samples only: a partial sample at the end of the data is dropped.
   uint32_t n = left < c->floatBufferSize ? static_cast<uint32_t>(left) : c->floatBufferSize;
   n -= n % 4u;
   if (n == 0) return 0;
-  uint32_t got = static_cast<uint32_t>(c->source.ops.Read(c->floatBuffer, 1, n, c->source.handle));
+  uint32_t got = static_cast<uint32_t>(c->source.ops.read(c->floatBuffer, 1, n, c->source.handle));
   got -= got % 4u;
   int16_t* out = reinterpret_cast<int16_t*>(c->block);
   for (uint32_t i = 0; i < got / 4; ++i) {

@@ -12,6 +12,6 @@ void ShutDownForFatal() {
 
 }  // namespace
 
-void InstallLifecycleHooks() { LifecycleHooks.ShutDownForFatal = ShutDownForFatal; }
+void InstallLifecycleHooks() { LifecycleHooks.shutDownForFatal = ShutDownForFatal; }
 
 }  // namespace LmLib

@@ -19,6 +19,8 @@
 #include "image/base_image.h"
 #include "image/memimg.h"
 #include "input/input.h"
+#include "movie/movie.h"
+#include "movie/yuv_convert.h"
 #include "base/clock.h"
 #include "base/com.h"
 #include "base/library_lock.h"
@@ -51,7 +53,7 @@ void LocalTimeForLog(int* year, int* month, int* day, int* hour, int* minute, in
   *second = now.second;
 }
 
-int DesktopColourBits() {
+int DesktopColorBits() {
   HDC screen = GetDC(nullptr);
   int bits = GetDeviceCaps(screen, PLANES) * GetDeviceCaps(screen, BITSPIXEL);
   ReleaseDC(nullptr, screen);
@@ -67,7 +69,8 @@ void ForceForeground(HWND window) {
   SystemParametersInfoA(SPI_GETFOREGROUNDLOCKTIMEOUT, 0, &timeout, 0);
   SystemParametersInfoA(SPI_SETFOREGROUNDLOCKTIMEOUT, 0, nullptr, 0);
   SetForegroundWindow(window);
-  SystemParametersInfoA(SPI_SETFOREGROUNDLOCKTIMEOUT, 0, reinterpret_cast<void*>(static_cast<uintptr_t>(timeout)), 0);
+  SystemParametersInfoA(SPI_SETFOREGROUNDLOCKTIMEOUT, 0,
+                        reinterpret_cast<void*>(static_cast<uintptr_t>(timeout)), 0);
   AttachThreadInput(ownThread, foregroundThread, FALSE);
   SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOREDRAW);
 }
@@ -81,12 +84,12 @@ void CheckFullScreenSize() {
   bool offered = false;
   for (int i = 0, n = DisplayModeCount(); i < n && !offered; ++i) {
     DisplayModeEntry mode = DisplayModeAt(i);
-    offered = mode.Width == width && mode.Height == height;
+    offered = mode.width == width && mode.height == height;
   }
-  bool emulated = width == 320 && height == 240 && !GraphicsSettings.SoftwareRendering;
+  bool emulated = width == 320 && height == 240 && !ScreenSettings.softwareRendering;
   if (!offered && !emulated) ChangeWindowMode(TRUE);
-  if (GraphicsSettings.ScreenWidth == 320 && GraphicsSettings.ScreenHeight == 240 && !WindowModeFlag) {
-    GraphicsSettings.Requested320x240 = 1;
+  if (ScreenSettings.screenWidth == 320 && ScreenSettings.screenHeight == 240 && !WindowModeFlag) {
+    ScreenSettings.requested320x240 = 1;
     SetScreenSize(640, 480);
   }
 }
@@ -95,6 +98,8 @@ int StartGraphicsStage() {
   if (NoGraphicsMode) return 0;
   BaseImageStart();
   SoftImageTableStart();
+  MovieTableStart();
+  InstallMovieHooks();
   InstallDrawingHooks();
   InstallShaderHooks();
   InstallFontHooks();
@@ -117,13 +122,15 @@ int InitLibraryBody() {
   DrawingStopped = 0;
   LoadPlatformApis();
   CheckFullScreenSize();
+  BuildYuvTables();
   ArchiveLayerStart();
   SetStreamFunctions(nullptr);
   SaveCurrentDirectory();
   LogLocalTime = LocalTimeForLog;
   LogStart();
 
-  if (!WindowlessMode && ((WindowModeFlag && DesktopColourBits() == 24) || GetScreenColourBits() == 24)) {
+  if (!WindowlessMode &&
+      ((WindowModeFlag && DesktopColorBits() == 24) || GetScreenColourBits() == 24)) {
     LogAdd("ＬＭライブラリは２４ビットカラーモードに対応していません\n");
     LibraryStarting = 0;
     return -1;
@@ -148,15 +155,15 @@ int InitLibraryBody() {
   LibraryInitialised = 1;
   // A window the program supplied is the program's to place: only our own full-screen window
   // is pulled to the front and made topmost.
-  if (!WindowModeFlag && !WindowlessMode && !ExternalWindow && WindowState.MainWindow)
-    ForceForeground(WindowState.MainWindow);
+  if (!WindowModeFlag && !WindowlessMode && !ExternalWindow && WindowState.mainWindow)
+    ForceForeground(WindowState.mainWindow);
   ScreenLogStart();
   if (!NoGraphicsMode) {
     // Drawing after start-up goes straight to the front screen, which its timer presents.
     SetDrawTarget(kBackScreen);
     SetDrawTarget(kFrontScreen);
   }
-  if (WindowState.SizeChangedWhileStarting) WindowSizeSet = 0;
+  if (WindowState.sizeChangedWhileStarting) WindowSizeSet = 0;
   LibraryStarting = 0;
   return 0;
 }
@@ -171,9 +178,11 @@ int EndLibraryBody() {
 int ShutDownSequence() {
   LibraryEnding = 1;
   ScreenLogEnd();
+  StopPlayingMusic();
   TerminateGraphics();
   BaseImageEnd();
   SoftImageTableEnd();
+  MovieTableEnd();
   EndInput();
   EndSound();
   EndSoundConversion();
@@ -182,8 +191,7 @@ int ShutDownSequence() {
   LibraryInitialised = 0;
 
   if (!WindowlessMode) {
-    while (PumpMessagesBody() == 0 && !QuitRequested && !WindowState.WindowDestroyed) {
-    }
+    while (PumpMessagesBody() == 0 && !QuitRequested && !WindowState.windowDestroyed) {}
   }
   UnregisterClassA(WindowClassName, GetModuleHandleA(nullptr));
   if (!WindowlessMode) {
@@ -191,7 +199,7 @@ int ShutDownSequence() {
     // rather than wait forever on a window another thread owns.
     for (int attempt = 0; attempt < 50; ++attempt) {
       HWND found = FindWindowA(WindowClassName, nullptr);
-      if (!found || found != WindowState.MainWindow) break;
+      if (!found || found != WindowState.mainWindow) break;
       DestroyWindow(found);
       Sleep(100);
     }
@@ -209,6 +217,7 @@ int InitLibrary() {
   // The floors below call up through these hooks from the first step of start-up on.
   InstallLifecycleHooks();
   InstallWindowHooks();
+  InstallInputHooks();
   LockLibrary();
   int result = InitLibraryBody();
   UnlockLibrary();

@@ -20,14 +20,9 @@ namespace {
 
 void WriteProcessorLevel(int level) {
   switch (level) {
-    case 0:
-      LogAdd("ＣＰＵＩＤ命令は使えません\n");
-      return;
-    case 1:
-      LogAdd("ＭＭＸは使えません\n");
-      return;
-    default:
-      break;
+    case 0: LogAdd("ＣＰＵＩＤ命令は使えません\n"); return;
+    case 1: LogAdd("ＭＭＸは使えません\n"); return;
+    default: break;
   }
   LogAdd("ＭＭＸ命令を使用します\n");
   SystemFacts.mmx = 1;
@@ -50,13 +45,13 @@ void WriteSystemName() {
 #pragma GCC diagnostic pop
   char name[64];
   BuildSystemName(static_cast<int>(version.dwPlatformId), static_cast<int>(version.dwMajorVersion),
-                  static_cast<int>(version.dwMinorVersion), version.szCSDVersion, name,
-                  sizeof name, &SystemFacts.systemCode);
+                  static_cast<int>(version.dwMinorVersion), version.szCSDVersion, name, sizeof name,
+                  &SystemFacts.systemCode);
   // The 9x family keeps its version in the high word of the build number.
   int build = static_cast<int>(version.dwBuildNumber);
   if (version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS) build &= 0xFFFF;
-  snprintf(SystemFacts.systemText, sizeof SystemFacts.systemText, "%s ( Build %d %s )", name,
-           build, version.szCSDVersion);
+  snprintf(SystemFacts.systemText, sizeof SystemFacts.systemText, "%s ( Build %d %s )", name, build,
+           version.szCSDVersion);
   LogAdd("ＯＳ  ");
   LogAddFormat("%s", SystemFacts.systemText);
 }

@@ -19,11 +19,16 @@ int NextIndex(int index) { return index + 1 == kCharBufferSlots ? 0 : index + 1;
 
 bool IsEditingCode(unsigned char byte) {
   switch (byte) {
-    case kCodeDelete: case kCodeLeft: case kCodeRight: case kCodeUp: case kCodeDown:
-    case kCodeHome: case kCodeEnd: case kCodePageUp: case kCodePageDown:
-      return true;
-    default:
-      return false;
+    case kCodeDelete:
+    case kCodeLeft:
+    case kCodeRight:
+    case kCodeUp:
+    case kCodeDown:
+    case kCodeHome:
+    case kCodeEnd:
+    case kCodePageUp:
+    case kCodePageDown: return true;
+    default: return false;
   }
 }
 

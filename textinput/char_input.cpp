@@ -20,9 +20,22 @@ int Rgb(int red, int green, int blue) { return red << 16 | green << 8 | blue; }
 
 void SetDisplayColors() {
   const int white = Rgb(255, 255, 255), black = 0;
-  const int colors[16] = {0,     white, white, Rgb(255, 255, 0), Rgb(0, 255, 255), white,
-                          Rgb(255, 0, 0), Rgb(255, 255, 20), black, black, black,
-                          Rgb(255, 255, 0), black, white, black, Rgb(128, 128, 128)};
+  const int colors[16] = {0,
+                          white,
+                          white,
+                          Rgb(255, 255, 0),
+                          Rgb(0, 255, 255),
+                          white,
+                          Rgb(255, 0, 0),
+                          Rgb(255, 255, 20),
+                          black,
+                          black,
+                          black,
+                          Rgb(255, 255, 0),
+                          black,
+                          white,
+                          black,
+                          Rgb(128, 128, 128)};
   std::memcpy(ImeState.displayColors, colors, sizeof colors);
 }
 

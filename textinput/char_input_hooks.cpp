@@ -8,13 +8,13 @@
 namespace LmLib {
 
 void InstallCharInputHooks() {
-  CharInputHooks.StockChar = PushInputChar;
-  CharInputHooks.BufferFull = CharBufferFull;
-  CharInputHooks.ImeMessage = ImeMessage;
-  CharInputHooks.ProcessKeyInput = ProcessKeyInput;
-  CharInputHooks.ResetKeyInput = ResetKeyInput;
-  CharInputHooks.NoteReactivation = ImeNoteReactivation;
-  CharInputHooks.ImeInUse = ImeInUse;
+  CharInputHooks.stockChar = PushInputChar;
+  CharInputHooks.bufferFull = CharBufferFull;
+  CharInputHooks.imeMessage = ImeMessage;
+  CharInputHooks.processKeyInput = ProcessKeyInput;
+  CharInputHooks.resetKeyInput = ResetKeyInput;
+  CharInputHooks.noteReactivation = ImeNoteReactivation;
+  CharInputHooks.imeInUse = ImeInUse;
 }
 
 }  // namespace LmLib

@@ -59,7 +59,8 @@ int CharactersBefore(const char* text, int bytePosition) {
   const int length = static_cast<int>(std::strlen(text));
   int characters = 0;
   for (int i = 0; i < bytePosition && i < length; ++characters)
-    i += IsLeadByte(static_cast<unsigned char>(text[i]), LibraryCharSet()) && i + 1 < length ? 2 : 1;
+    i +=
+        IsLeadByte(static_cast<unsigned char>(text[i]), LibraryCharSet()) && i + 1 < length ? 2 : 1;
   return characters;
 }
 
@@ -108,8 +109,9 @@ void KeepCandidateList(HWND window) {
     FreeCandidateList();
     void* list = TrackedAlloc(static_cast<uint32_t>(size), "", 0);
     if (list == nullptr)
-      FatalErrorFormat("漢字変換候補を保存するメモリの確保に失敗しました( 確保しようとしたサイズ %d バイト )",
-                       static_cast<int>(size));
+      FatalErrorFormat(
+          "漢字変換候補を保存するメモリの確保に失敗しました( 確保しようとしたサイズ %d バイト )",
+          static_cast<int>(size));
     ImeState.candidateList = list;
     ImeState.candidateListSize = static_cast<int>(size);
     if (PlatformApis.ImmGetCandidateListA(context, 0, static_cast<CANDIDATELIST*>(list), size) ==
@@ -140,18 +142,12 @@ void FollowOpenStatus(HWND window, WPARAM wParam, LPARAM lParam) {
 
 LRESULT OnNotify(HWND window, WPARAM wParam, LPARAM lParam) {
   switch (wParam) {
-    case IMN_CHANGECANDIDATE: case IMN_OPENCANDIDATE: case IMN_SETCANDIDATEPOS:
-      KeepCandidateList(window);
-      break;
-    case IMN_CLOSECANDIDATE:
-      FreeCandidateList();
-      break;
-    case IMN_SETOPENSTATUS:
-      FollowOpenStatus(window, wParam, lParam);
-      break;
-    default:
-      DefWindowProcA(window, WM_IME_NOTIFY, wParam, lParam);
-      break;
+    case IMN_CHANGECANDIDATE:
+    case IMN_OPENCANDIDATE:
+    case IMN_SETCANDIDATEPOS: KeepCandidateList(window); break;
+    case IMN_CLOSECANDIDATE: FreeCandidateList(); break;
+    case IMN_SETOPENSTATUS: FollowOpenStatus(window, wParam, lParam); break;
+    default: DefWindowProcA(window, WM_IME_NOTIFY, wParam, lParam); break;
   }
   return 0;
 }
@@ -183,8 +179,7 @@ void RunResetStep(HIMC context, int step) {
                                               length, nullptr, 0);
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -204,15 +199,10 @@ LRESULT ImeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       ImeState.composing = 0;
       if (NewerSystem()) ImeState.open = 0;
       return 0;
-    case WM_IME_COMPOSITION:
-      OnComposition(window, lParam);
-      return 0;
-    case WM_IME_SETCONTEXT:
-      return DefWindowProcA(window, message, wParam, 0);
-    case WM_IME_NOTIFY:
-      return OnNotify(window, wParam, lParam);
-    default:
-      return DefWindowProcA(window, message, wParam, lParam);
+    case WM_IME_COMPOSITION: OnComposition(window, lParam); return 0;
+    case WM_IME_SETCONTEXT: return DefWindowProcA(window, message, wParam, 0);
+    case WM_IME_NOTIFY: return OnNotify(window, wParam, lParam);
+    default: return DefWindowProcA(window, message, wParam, lParam);
   }
 }
 
@@ -224,7 +214,7 @@ int ImeInUse() { return ImeState.inUse; }
 
 void ImeRunResetSteps() {
   if (ImeState.resetStep == 0) return;
-  HWND window = WindowState.MainWindow;
+  HWND window = WindowState.mainWindow;
   if (window != nullptr && ImmReady()) {
     for (int step = ImeState.resetStep; step <= 4; ++step) {
       HIMC context = PlatformApis.ImmGetContext(window);
@@ -245,7 +235,7 @@ void ImeLimitComposition(int room) {
   if (length <= limit) return;
   const int kept = WholeCharBytes(ImeState.composition, length, limit);
   ImeState.composition[kept] = '\0';
-  HWND window = WindowState.MainWindow;
+  HWND window = WindowState.mainWindow;
   if (window == nullptr || !ImmReady() || PlatformApis.ImmSetCompositionStringA == nullptr) return;
   HIMC context = PlatformApis.ImmGetContext(window);
   PlatformApis.ImmSetCompositionStringA(context, SCS_SETSTR, ImeState.composition,
@@ -255,8 +245,8 @@ void ImeLimitComposition(int room) {
 
 int SetImeUse(int flag) {
   ImeState.inUse = flag != 0;
-  if (WindowState.MainWindow != nullptr && PlatformApis.WINNLSEnableIME != nullptr)
-    PlatformApis.WINNLSEnableIME(WindowState.MainWindow, flag ? TRUE : FALSE);
+  if (WindowState.mainWindow != nullptr && PlatformApis.WINNLSEnableIME != nullptr)
+    PlatformApis.WINNLSEnableIME(WindowState.mainWindow, flag ? TRUE : FALSE);
   if (!flag) {
     FreeCandidateList();
     ClearComposition();

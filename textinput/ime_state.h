@@ -12,11 +12,11 @@ constexpr int kAttributeBytes = 1024;
 constexpr int kCursorBlinkMs = 500;
 
 struct ImeStateRecord {
-  int inUse;      // the input method is left enabled for the window
+  int inUse;  // the input method is left enabled for the window
   int open;
   int composing;
   char composition[kCompositionBytes + 1];
-  int compositionCursor;  // in characters
+  int compositionCursor;               // in characters
   uint32_t clauses[kClauseBytes / 4];  // byte offsets where clauses begin (and the end)
   int clauseCount;
   unsigned char attributes[kAttributeBytes];  // one per byte of the composition

@@ -30,8 +30,7 @@ int Color(int slot) { return ImeState.displayColors[slot]; }
 
 // Draws text[from, to) at (x, y) and returns the x after it. The font needs a zero-terminated
 // text, so long runs go in pieces that end on whole characters.
-int DrawRun(int x, int y, const char* text, int from, int to, int color, int edgeColor,
-            int font) {
+int DrawRun(int x, int y, const char* text, int from, int to, int color, int edgeColor, int font) {
   char piece[257];
   while (from < to) {
     const int count = WholeCharBytes(text + from, to - from, 256);

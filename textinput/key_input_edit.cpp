@@ -12,12 +12,12 @@ namespace LmLib {
 
 namespace {
 
-constexpr int kCodeCopy = 3;       // Ctrl+C
+constexpr int kCodeCopy = 3;  // Ctrl+C
 constexpr int kCodeBackspace = 8;
 constexpr int kCodeTab = 9;
 constexpr int kCodeEnter = 13;
-constexpr int kCodePaste = 22;     // Ctrl+V
-constexpr int kCodeCut = 24;       // Ctrl+X
+constexpr int kCodePaste = 22;  // Ctrl+V
+constexpr int kCodeCut = 24;    // Ctrl+X
 constexpr int kCodeEscape = 27;
 
 bool HasSelection(const KeyInputRecord* field) {
@@ -71,7 +71,8 @@ bool Allowed(const KeyInputRecord* field, const char bytes[2], int count) {
   const unsigned char byte = static_cast<unsigned char>(bytes[0]);
   if (IsDigit(byte)) return true;
   if (byte == '-') return field->cursor == 0 && (field->length == 0 || field->text[0] != '-');
-  if (byte == '.') return std::memchr(field->text, '.', static_cast<size_t>(field->length)) == nullptr;
+  if (byte == '.')
+    return std::memchr(field->text, '.', static_cast<size_t>(field->length)) == nullptr;
   return false;
 }
 
@@ -130,8 +131,8 @@ int CharBoundaryAtOrBefore(const KeyInputRecord* field, int position) {
 int WholeCharBytes(const char* text, int length, int limit) {
   int i = 0;
   while (i < length) {
-    const int step = IsLeadByte(static_cast<unsigned char>(text[i]), LibraryCharSet()) &&
-                             i + 1 < length ? 2 : 1;
+    const int step =
+        IsLeadByte(static_cast<unsigned char>(text[i]), LibraryCharSet()) && i + 1 < length ? 2 : 1;
     if (i + step > limit) break;
     i += step;
   }
@@ -151,9 +152,7 @@ void DeleteSelection(KeyInputRecord* field) {
 void ApplyInputChar(KeyInputRecord* field, const char bytes[2], int count) {
   const int code = count == 1 ? static_cast<unsigned char>(bytes[0]) : -1;
   switch (code) {
-    case kCodeCopy:
-      CopySelection(field);
-      break;
+    case kCodeCopy: CopySelection(field); break;
     case kCodeBackspace:
       if (HasSelection(field)) {
         DeleteSelection(field);
@@ -163,11 +162,10 @@ void ApplyInputChar(KeyInputRecord* field, const char bytes[2], int count) {
         field->cursor = start;
       }
       break;
-    case kCodeTab: case kCodeUp: case kCodeDown:
-      break;
-    case kCodeEnter:
-      EndField(field, 0);
-      break;
+    case kCodeTab:
+    case kCodeUp:
+    case kCodeDown: break;
+    case kCodeEnter: EndField(field, 0); break;
     case kCodeDelete:  // also Ctrl+P
       if (!HasSelection(field)) {
         RemoveBytes(field, field->cursor, CharLengthAt(field, field->cursor));
@@ -180,15 +178,9 @@ void ApplyInputChar(KeyInputRecord* field, const char bytes[2], int count) {
       CopySelection(field);
       DeleteSelection(field);
       break;
-    case kCodePaste:
-      ClipboardPasteText();
-      break;
-    case kCodeEnd:
-      MoveCursor(field, field->length);
-      break;
-    case kCodeHome:
-      MoveCursor(field, 0);
-      break;
+    case kCodePaste: ClipboardPasteText(); break;
+    case kCodeEnd: MoveCursor(field, field->length); break;
+    case kCodeHome: MoveCursor(field, 0); break;
     case kCodeEscape:
       if (field->escapeAllowed) EndField(field, 1);
       break;
@@ -199,9 +191,7 @@ void ApplyInputChar(KeyInputRecord* field, const char bytes[2], int count) {
     case kCodeLeft:
       if (field->cursor > 0) MoveCursor(field, CharStartBefore(field, field->cursor));
       break;
-    default:
-      InsertChar(field, bytes, count);
-      break;
+    default: InsertChar(field, bytes, count); break;
   }
 }
 

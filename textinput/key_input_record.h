@@ -11,9 +11,9 @@ constexpr int kKeyInputSlots = 256;
 struct KeyInputRecord {
   int inUse;
   int checkNumber;
-  int ended;      // Enter or Escape was pressed
-  int cancelled;  // Escape
-  int maxLength;  // bytes
+  int ended;                   // Enter or Escape was pressed
+  int cancelled;               // Escape
+  int maxLength;               // bytes
   int selectStart, selectEnd;  // -1: no selection; start may lie after end
   int displayStart;
   int cursor;  // byte index

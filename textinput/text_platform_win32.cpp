@@ -31,7 +31,7 @@ int ClipboardWriteText(const char* bytes, int count) {
   std::memcpy(text, bytes, static_cast<size_t>(count));
   text[count] = '\0';
   GlobalUnlock(memory);
-  if (!OpenClipboard(WindowState.MainWindow)) {
+  if (!OpenClipboard(WindowState.mainWindow)) {
     GlobalFree(memory);
     return -1;
   }
@@ -47,7 +47,7 @@ int ClipboardWriteText(const char* bytes, int count) {
 }
 
 int ClipboardPasteText() {
-  if (!IsClipboardFormatAvailable(CF_TEXT) || !OpenClipboard(WindowState.MainWindow)) return -1;
+  if (!IsClipboardFormatAvailable(CF_TEXT) || !OpenClipboard(WindowState.mainWindow)) return -1;
   int count = -1;
   HANDLE memory = GetClipboardData(CF_TEXT);
   const char* text = memory != nullptr ? static_cast<const char*>(GlobalLock(memory)) : nullptr;

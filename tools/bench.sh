@@ -8,7 +8,7 @@
 # reference measured in the same run (memcpy, the bare codec, a plain Direct3D 9 program), so the
 # figures hold on a busy machine better than times do; run it again when they look noisy.
 #   LMLIB_BENCH_FRAMES  sprite benchmark frames per round at 1,000 sprites (default 60)
-#   LMLIB_BENCH_ROUNDS  sprite benchmark rounds, of which the median counts (default 3)
+#   LMLIB_BENCH_ROUNDS  sprite benchmark rounds, of which the median counts (default 5)
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 which=${1:-all}
@@ -16,14 +16,14 @@ OUT=$ROOT/build/bench
 RESULTS=$OUT/results
 JOBS=${LMLIB_JOBS:-$(nproc)}
 FRAMES=${LMLIB_BENCH_FRAMES:-60}
-ROUNDS=${LMLIB_BENCH_ROUNDS:-3}
+ROUNDS=${LMLIB_BENCH_ROUNDS:-5}
 mkdir -p "$RESULTS"
 . "$ROOT/tools/wine/env.sh"
 WIN=$LMLIB_WIN_BUILD
 if [ "$WIN" = win32 ]; then ARCH=i686; else ARCH=x86_64; fi
 
-HOST_BENCHES=(core_memory_bench file_lz_bench graphics_memimg_bench image_bench)
-WIN_BENCHES=(graphics_memimg_bench image_bench graphics_sprite_bench font_bench)
+HOST_BENCHES=(core_memory_bench file_lz_bench graphics_memimg_bench image_bench movie_bench)
+WIN_BENCHES=(graphics_memimg_bench image_bench graphics_sprite_bench font_bench movie_bench)
 
 build_host() {
   cmake -S "$ROOT" -B "$OUT/host" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLM_SANITIZE=OFF >/dev/null
@@ -63,7 +63,7 @@ run_windows() {
   # shellcheck disable=SC2064  # the display's process is known now
   trap "stop_xvfb; WINEPREFIX='$prefix' wineserver -k 2>/dev/null || true" EXIT
   local b
-  for b in graphics_memimg_bench image_bench font_bench; do
+  for b in graphics_memimg_bench image_bench font_bench movie_bench; do
     run "$WIN-$b" "$ROOT/tools/wine/run.sh" "$OUT/$WIN/bin/$b.exe"
   done
   run "$WIN-graphics_sprite_bench" "$ROOT/tools/wine/run.sh" \
@@ -80,7 +80,9 @@ table() {
       case $line in
         *FAILED*) printf '%-32s %-70s %8s %12s\n' "$label" "$line" - - ;;
         *ratio*)
-          ratio=$(sed -nE 's/.*ratio[^0-9(]*([0-9]+\.[0-9]+).*/\1/p' <<<"$line")
+          # The number after the word and its lower-case qualifier ("ratio to memset 0.42"); in
+          # "ratio LZ 29.8%" it is a size, not a ratio of times.
+          ratio=$(sed -nE 's/.*ratio( [a-z]+)* +([0-9]+\.[0-9]+).*/\2/p' <<<"$line")
           [ -n "$ratio" ] || continue
           target=$(sed -nE 's/.*\(target ([^)]*)\).*/\1/p' <<<"$line")
           line=$(sed -E 's/ +/ /g; s/^ //' <<<"$line")

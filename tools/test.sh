@@ -22,6 +22,7 @@ stage() {
 stage "set-up" tools/setup/setup.sh
 stage "shell scripts (shellcheck)" tools/check-scripts.sh
 stage "folder layering (include graph)" tools/include-graph.sh
+stage "source format (fix with tools/format-check.sh --fix FILE...)" tools/format-check.sh
 stage "build (host, win32 and the build that runs the Windows tests)" tools/build.sh all
 # shellcheck source=tools/wine/env.sh
 . tools/wine/env.sh
@@ -53,10 +54,8 @@ fi
 # Under Wine on a virtual display, a few tests still fail now and then (a picture lost to a
 # deactivation, a recording cut short under load, a rare hang): each gets up to three runs, one
 # at a time, and a test that fails all three fails the stage.
-# The "recording" test (sound played and recorded from the sink) is kept out until its cut-short
-# recordings are understood; see tests/sound/CMakeLists.txt.
 ctest --test-dir "build/$LMLIB_WIN_BUILD" --output-on-failure -j1 --repeat until-pass:3 \
-  -LE 'e2e|recording' \
+  -LE 'e2e' \
   || failed+=("Windows tests")
 wineserver -k 2>/dev/null || true
 wineserver -w 2>/dev/null || true

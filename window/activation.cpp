@@ -3,6 +3,7 @@
 #include "graphics/device/device_state.h"
 #include "graphics/device_start.h"
 #include "graphics/draw_target.h"
+#include "graphics/movie_hooks.h"
 #include "input/input.h"
 #include "sound/sound.h"
 #include "base/lifecycle.h"
@@ -17,20 +18,21 @@ namespace {
 
 // What deactivation paused plays on again.
 void ResumeAfterInactive() {
-  // Seam for movies (movie/): ResumeAllMovies(). Soft players are not part of this build.
+  if (MovieHooks.resumeAll) MovieHooks.resumeAll();
   PauseAllSounds(0);
+  PauseSoftPlayers(0);
 }
 
 void BecomeActive() {
-  if (CharInputHooks.NoteReactivation != nullptr) CharInputHooks.NoteReactivation();
+  if (CharInputHooks.noteReactivation != nullptr) CharInputHooks.noteReactivation();
   if (WindowModeFlag) {
     // A window-mode program paused its movies when it lost activation: restoring the device is
     // not all, they must play on too (unless nothing was paused because it runs inactive).
-    if (DeviceState.Device != nullptr) RestoreLostDevice();
+    if (DeviceState.device != nullptr) RestoreLostDevice();
     if (!RunWhenInactive) ResumeAfterInactive();
   } else if (LibraryInitialised) {
     RestoreScreen();
-    WindowState.MinimisedFullScreen = 0;
+    WindowState.minimisedFullScreen = 0;
     ResumeAfterInactive();
   } else if (!RunWhenInactive) {
     ResumeAfterInactive();
@@ -41,29 +43,30 @@ void BecomeActive() {
 // −1 when the program is being closed because it cannot come back.
 int BecomeInactive() {
   if (WindowModeFlag) {
-    // Seam for movies (movie/): PauseAllMovies().
+    if (MovieHooks.pauseAll) MovieHooks.pauseAll();
   } else {
     ReleaseScreen();
     if (SystemFacts.systemCode > 0x107 || !Direct3DActive) {
       ChangeDisplaySettingsA(nullptr, 0);
-      ShowWindow(WindowState.MainWindow, SW_MINIMIZE);
+      ShowWindow(WindowState.mainWindow, SW_MINIMIZE);
     }
-    if (DeviceState.CompositionDisabledByUs) SetCompositionEnabled(1);
+    if (DeviceState.compositionDisabledByUs) SetCompositionEnabled(1);
     // A graphics restore function always exists (RestoreAllGraphics, or the application's own
     // GraphicsRestoreCallback), so the program is never closed here for the lack of one.
-    // Seam for movies (movie/): PauseAllMovies(). Soft players are not part of this build.
+    if (MovieHooks.pauseAll) MovieHooks.pauseAll();
     PauseAllSounds(1);
-    WindowState.MinimisedFullScreen = 1;
+    PauseSoftPlayers(1);
+    WindowState.minimisedFullScreen = 1;
   }
-  if (WindowState.CursorClipped) {
+  if (WindowState.cursorClipped) {
     ClipCursor(nullptr);
-    WindowState.CursorClipped = 0;
+    WindowState.cursorClipped = 0;
   }
-  if (InactivePicture != nullptr && WindowState.MainWindow != nullptr) {
-    HDC dc = GetDC(WindowState.MainWindow);
+  if (InactivePicture != nullptr && WindowState.mainWindow != nullptr) {
+    HDC dc = GetDC(WindowState.mainWindow);
     if (dc != nullptr) {
-      PaintInactivePicture(WindowState.MainWindow, dc);
-      ReleaseDC(WindowState.MainWindow, dc);
+      PaintInactivePicture(WindowState.mainWindow, dc);
+      ReleaseDC(WindowState.mainWindow, dc);
     }
   }
   return 0;
@@ -74,12 +77,12 @@ int BecomeInactive() {
 int HandleActivation(WPARAM wParam, int fromActivateApp) {
   // The high word of WM_ACTIVATE carries the minimised flag: such an activation is none.
   const int active = wParam >= 1 && wParam <= 65535 ? 1 : 0;
-  if (WindowState.CreatingWindow) {
-    WindowState.WindowActive = active;
+  if (WindowState.creatingWindow) {
+    WindowState.windowActive = active;
     return 0;
   }
-  if (active == WindowState.WindowActive) return 0;
-  WindowState.WindowActive = active;
+  if (active == WindowState.windowActive) return 0;
+  WindowState.windowActive = active;
   if (active) {
     BecomeActive();
   } else if (BecomeInactive() == -1) {
@@ -88,8 +91,7 @@ int HandleActivation(WPARAM wParam, int fromActivateApp) {
   RefreshEffectState();
   if (!fromActivateApp && ActivationCallback != nullptr)
     ActivationCallback(active, ActivationUserData);
-  // The system-key hooks need a hook library, which is not built: SystemKeyMenuOff only
-  // swallows the keyboard menu activation (WM_SYSCOMMAND).
+  SetSystemKeyHooks(active);
   return 0;
 }
 

@@ -7,13 +7,13 @@
 namespace LmLib {
 
 struct CharInputHooksRecord {
-  int (*StockChar)(int byte);  // -1 when the buffer is full
-  int (*BufferFull)();
-  LRESULT (*ImeMessage)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  int (*ProcessKeyInput)();     // once per frame
-  void (*ResetKeyInput)();      // the window closes
-  void (*NoteReactivation)();   // the window became active again
-  int (*ImeInUse)();
+  int (*stockChar)(int byte);  // -1 when the buffer is full
+  int (*bufferFull)();
+  LRESULT (*imeMessage)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  int (*processKeyInput)();    // once per frame
+  void (*resetKeyInput)();     // the window closes
+  void (*noteReactivation)();  // the window became active again
+  int (*imeInUse)();
 };
 extern CharInputHooksRecord CharInputHooks;
 

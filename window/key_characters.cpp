@@ -6,10 +6,16 @@ int CharacterToStock(int character) {
   if (character == 10) return 13;
   if (character >= 32) return character;
   switch (character) {
-    case 1: case 3: case 8: case 9: case 13: case 16: case 22: case 24: case 27:
-      return character;
-    default:
-      return -1;
+    case 1:
+    case 3:
+    case 8:
+    case 9:
+    case 13:
+    case 16:
+    case 22:
+    case 24:
+    case 27: return character;
+    default: return -1;
   }
 }
 

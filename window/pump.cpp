@@ -15,20 +15,20 @@ namespace LmLib {
 namespace {
 
 bool MustWaitInactive() {
-  return (!WindowState.WindowActive || WindowState.WindowMinimised) && !RunWhenInactive;
+  return (!WindowState.windowActive || WindowState.windowMinimised) && !RunWhenInactive;
 }
 
 void ClipCursorOnceEntered() {
-  if (!ClipCursorToWindow || WindowState.CursorClipped || !WindowState.WindowActive ||
-      WindowState.WindowMinimised || !WindowModeFlag)
+  if (!ClipCursorToWindow || WindowState.cursorClipped || !WindowState.windowActive ||
+      WindowState.windowMinimised || !WindowModeFlag)
     return;
   POINT cursor;
   if (!GetCursorPos(&cursor)) return;
-  const RECT& area = WindowState.ClientArea;
+  const RECT& area = WindowState.clientArea;
   if (cursor.x > area.left && cursor.y > area.top && cursor.x <= area.right &&
       cursor.y <= area.bottom) {
     ClipCursor(&area);
-    WindowState.CursorClipped = 1;
+    WindowState.cursorClipped = 1;
   }
 }
 
@@ -38,7 +38,7 @@ bool TakeMessage(MSG* message) {
       PeekMessageA(message, nullptr, 0, 0, PM_REMOVE))
     return true;
   if (PeekMessageA(message, reinterpret_cast<HWND>(-1), 0, 0, PM_REMOVE)) return true;
-  return PeekMessageA(message, WindowState.MainWindow, 0, 0, PM_REMOVE) != 0;
+  return PeekMessageA(message, WindowState.mainWindow, 0, 0, PM_REMOVE) != 0;
 }
 
 void PumpDialogAndExtraWindows() {
@@ -59,12 +59,12 @@ void PumpDialogAndExtraWindows() {
 
 void RepaintWhileInactive() {
   Sleep(1);
-  if (!WindowState.RepaintPending) return;
+  if (!WindowState.repaintPending) return;
   const int now = ClockMilliseconds();
-  if (((now - WindowState.RepaintTime) & 0x7FFFFFFF) <= 64) return;
+  if (((now - WindowState.repaintTime) & 0x7FFFFFFF) <= 64) return;
   if (InactivePicture == nullptr) RefreshFrontScreen();
-  WindowState.RepaintTime = now;
-  WindowState.RepaintPending = 0;
+  WindowState.repaintTime = now;
+  WindowState.repaintPending = 0;
 }
 
 void IdleServicesWhileInactive() {
@@ -80,13 +80,13 @@ void RunMessageLoop(bool mainThread) {
   int passedOnce = 0;
   bool waitNoted = false;
   for (;;) {
-    const bool mayLeave = WindowState.ClosePosted || WindowState.Activations.count > 0 ||
+    const bool mayLeave = WindowState.closePosted || WindowState.activations.count > 0 ||
                           RunWhenInactive ||
-                          (WindowState.WindowActive && !WindowState.WindowMinimised);
+                          (WindowState.windowActive && !WindowState.windowMinimised);
     if (mayLeave && (passedOnce || QuitRequested)) return;
     const bool waiting = MustWaitInactive();
     if (!waitNoted && waiting) {
-      WindowState.InactiveWaitStart = ClockMilliseconds();
+      WindowState.inactiveWaitStart = ClockMilliseconds();
       waitNoted = true;
     }
     passedOnce = 1;
@@ -101,11 +101,11 @@ void RunMessageLoop(bool mainThread) {
           passedOnce = 0;
         } else {
           if (message.message == WM_ACTIVATEAPP && WindowModeFlag)
-            WindowState.WindowActive = LOWORD(message.wParam);
+            WindowState.windowActive = LOWORD(message.wParam);
           if (QuitRequested) return;
           if (message.message == WM_QUIT) RaiseQuit();
           if (AcceleratorTable == nullptr ||
-              !TranslateAcceleratorA(WindowState.MainWindow, AcceleratorTable, &message)) {
+              !TranslateAcceleratorA(WindowState.mainWindow, AcceleratorTable, &message)) {
             TranslateMessage(&message);
             DispatchMessageA(&message);
           }
@@ -127,8 +127,8 @@ void RunMessageLoop(bool mainThread) {
 }
 
 void SwitchModeIfRequested(bool mainThread) {
-  if (!WindowState.ModeSwitchRequested || !ModeSwitchByUser || !mainThread) return;
-  WindowState.ModeSwitchRequested = 0;
+  if (!WindowState.modeSwitchRequested || !ModeSwitchByUser || !mainThread) return;
+  WindowState.modeSwitchRequested = 0;
   ChangeWindowMode(WindowModeFlag ? 0 : 1);
   if (ModeSwitchCallback != nullptr) ModeSwitchCallback(ModeSwitchUserData);
 }
@@ -139,20 +139,20 @@ void AutoShowMenu() {
   POINT cursor;
   if (!GetCursorPos(&cursor)) return;
   const bool nearTop = cursor.y >= 0 && cursor.y < 8;
-  if (nearTop && !WindowState.MenuShown && WindowState.MenuAutoShowCount < 5) {
-    SetMenu(WindowState.MainWindow, MenuHandle);
-    DrawMenuBar(WindowState.MainWindow);
-    WindowState.MenuShown = 1;
-    WindowState.MenuAutoShowCount++;
-  } else if (!nearTop && WindowState.MenuShown) {
-    SetMenu(WindowState.MainWindow, nullptr);
-    WindowState.MenuShown = 0;
+  if (nearTop && !WindowState.menuShown && WindowState.menuAutoShowCount < 5) {
+    SetMenu(WindowState.mainWindow, MenuHandle);
+    DrawMenuBar(WindowState.mainWindow);
+    WindowState.menuShown = 1;
+    WindowState.menuAutoShowCount++;
+  } else if (!nearTop && WindowState.menuShown) {
+    SetMenu(WindowState.mainWindow, nullptr);
+    WindowState.menuShown = 0;
   }
 }
 
 void DrainActivationQueue() {
   ActivationEntry entry;
-  while (ActivationQueuePop(&WindowState.Activations, &entry))
+  while (ActivationQueuePop(&WindowState.activations, &entry))
     HandleActivation(static_cast<WPARAM>(entry.wParam), entry.fromActivateApp);
 }
 
@@ -163,35 +163,35 @@ void RunFrameServices() {
   RefreshKeyboardState(0);
   ProcessPadVibration();
   // Networking is not part of this library: no network messages.
-  WindowState.InCharInput = 1;
-  if (CharInputHooks.ProcessKeyInput != nullptr) CharInputHooks.ProcessKeyInput();
-  WindowState.InCharInput = 0;
+  WindowState.inCharInput = 1;
+  if (CharInputHooks.processKeyInput != nullptr) CharInputHooks.processKeyInput();
+  WindowState.inCharInput = 0;
 }
 
 }  // namespace
 
 int PumpMessagesBody() {
-  if (WindowState.InCharInput) return 0;
+  if (WindowState.inCharInput) return 0;
   // The pump is re-entered from inside (a screen-mode change processes messages): the outer
   // call is still pumping when the inner one ends.
-  const int outerPump = WindowState.InPump;
-  WindowState.InPump = 1;
+  const int outerPump = WindowState.inPump;
+  WindowState.inPump = 1;
   ClipCursorOnceEntered();
   if (!WindowlessMode) {
-    if (WindowState.MainWindow == nullptr) {
-      WindowState.InPump = outerPump;
+    if (WindowState.mainWindow == nullptr) {
+      WindowState.inPump = outerPump;
       return QuitRequested ? -1 : 0;
     }
     if (!ExternalWindow) {
-      const bool mainThread = GetCurrentThreadId() == WindowState.MainThreadId;
+      const bool mainThread = GetCurrentThreadId() == WindowState.mainThreadId;
       SwitchModeIfRequested(mainThread);
       RunMessageLoop(mainThread);
       if (mainThread && !MenuAlwaysShown) AutoShowMenu();
     }
-    if (!WindowState.ClosePosted) DrainActivationQueue();
+    if (!WindowState.closePosted) DrainActivationQueue();
   }
   RunFrameServices();
-  WindowState.InPump = outerPump;
+  WindowState.inPump = outerPump;
   return QuitRequested ? -1 : 0;
 }
 

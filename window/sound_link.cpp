@@ -10,20 +10,23 @@ namespace LmLib {
 namespace {
 
 void WaitIfInactive() {
-  if (!WindowState.WindowActive) WaitWhileInactive();
+  if (!WindowState.windowActive) WaitWhileInactive();
 }
 
 void Fatal(const char* text) { FatalError(text); }
 
 int LoadingThreads() { return SystemFacts.loadingThreads; }
 
+void* MainWindow() { return WindowState.mainWindow; }
+
 }  // namespace
 
 void InstallSoundHooks() {
-  SoundHooks.ProcessMessages = PumpMessagesBody;
-  SoundHooks.WaitWhileInactive = WaitIfInactive;
-  SoundHooks.FatalError = Fatal;
-  SoundHooks.LogicalProcessors = LoadingThreads;
+  SoundHooks.processMessages = PumpMessagesBody;
+  SoundHooks.waitWhileInactive = WaitIfInactive;
+  SoundHooks.fatalError = Fatal;
+  SoundHooks.logicalProcessors = LoadingThreads;
+  SoundHooks.mainWindow = MainWindow;
 }
 
 }  // namespace LmLib

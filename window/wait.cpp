@@ -23,15 +23,17 @@ int WaitForKey() {
 }
 
 void WaitWhileInactive() {
-  if (ScreenState.inPresentation || WindowState.Painting || ExternalWindow || WindowlessMode || RunWhenInactive) return;
-  if (QuitRequested || WindowState.MainWindow == nullptr) return;
+  if (ScreenState.inPresentation || WindowState.painting || ExternalWindow || WindowlessMode ||
+      RunWhenInactive)
+    return;
+  if (QuitRequested || WindowState.mainWindow == nullptr) return;
   // Inside a message handler (a move while the window is being restored, say) the activation
   // being waited for can only arrive after the handler returns: waiting there never ends.
-  if (WindowState.ProcedureDepth > 0) return;
-  if (WindowState.WindowActive && !WindowState.WindowMinimised) return;
-  WindowState.InactiveWaitStart = ClockMilliseconds();
+  if (WindowState.procedureDepth > 0) return;
+  if (WindowState.windowActive && !WindowState.windowMinimised) return;
+  WindowState.inactiveWaitStart = ClockMilliseconds();
   while (PumpMessagesBody() == 0) {
-    if (WindowState.WindowActive && !WindowState.WindowMinimised) break;
+    if (WindowState.windowActive && !WindowState.windowMinimised) break;
   }
 }
 

@@ -71,57 +71,62 @@ struct ClickRecord {
 };
 
 struct WindowStateRecord {
-  HWND MainWindow;
-  HINSTANCE Instance;
-  DWORD MainThreadId;
-  int WindowActive;
-  int WindowMinimised;
-  int ClosePosted;
-  int WindowDestroyed;
-  int ModeChangeInProgress;
-  int ModeSwitchRequested;
-  int InPump;
-  int CreatingWindow;
-  int Painting;
-  int ProcedureDepth;  // > 0 while the window procedure handles a message
-  int DisplayChanged;
-  int StyleApplied;
-  int InCharInput;        // the character-input step of the pump runs (re-entry guard)
-  RECT WindowRect;        // as last reported
-  RECT ClientArea;        // client area in screen coordinates
-  int CaptionOffset;      // negated top of the adjusted window rectangle
-  int RepaintPending;
-  int RepaintTime;
-  int CursorVisible;      // the cursor display flag
-  int CursorClipped;
-  int WheelVertical, WheelHorizontal;
-  ClickRecord Clicks[kClickLogSize];
-  int ClickCount;
-  char* DroppedFiles[kDroppedFileMax];
-  int DroppedFileCount;
-  ActivationQueue Activations;
-  int InactiveWaitStart;  // millisecond clock, −1 when none
-  WNDPROC ExternalPreviousProc;
-  int MinimisedFullScreen;
-  int MenuAutoShowCount;  // at most 5 in full-screen mode
-  int MenuShown;
-  int SelectedMenuIds[kSelectedMenuMax];
-  int SelectedMenuCount;
-  int DesktopWidth, DesktopHeight, DesktopColorBits;
-  int DrawWidth, DrawHeight;  // the drawing size the window was made for
-  int ScreenSaverWasActive;
-  int ScreenSaverTurnedOff;  // start-up switched it off: shut-down owes the system its setting
-  UINT TimerPeriod;           // raised multimedia timer resolution, 0 when none
-  BOOL(WINAPI* UpdateLayeredWindow)(HWND, HDC, POINT*, SIZE*, HDC, POINT*, COLORREF,
-                                    BLENDFUNCTION*, DWORD);
-  HBITMAP LayeredBitmap;
-  int RegionApplied;
-  int SizeChangedWhileStarting;  // the set window size was used during start-up  // the window owns WindowRegion once it was applied to it
+  HWND mainWindow;
+  HINSTANCE instance;
+  DWORD mainThreadId;
+  int windowActive;
+  int windowMinimised;
+  int closePosted;
+  int windowDestroyed;
+  int modeChangeInProgress;
+  int modeSwitchRequested;
+  int inPump;
+  int creatingWindow;
+  int painting;
+  int procedureDepth;  // > 0 while the window procedure handles a message
+  int displayChanged;
+  int styleApplied;
+  int inCharInput;    // the character-input step of the pump runs (re-entry guard)
+  RECT windowRect;    // as last reported
+  RECT clientArea;    // client area in screen coordinates
+  int captionOffset;  // negated top of the adjusted window rectangle
+  int repaintPending;
+  int repaintTime;
+  int cursorVisible;  // the cursor display flag
+  int cursorClipped;
+  int wheelVertical, wheelHorizontal;
+  ClickRecord clicks[kClickLogSize];
+  int clickCount;
+  char* droppedFiles[kDroppedFileMax];
+  int droppedFileCount;
+  ActivationQueue activations;
+  int inactiveWaitStart;  // millisecond clock, −1 when none
+  WNDPROC externalPreviousProc;
+  int minimisedFullScreen;
+  int menuAutoShowCount;  // at most 5 in full-screen mode
+  int menuShown;
+  int selectedMenuIds[kSelectedMenuMax];
+  int selectedMenuCount;
+  int desktopWidth, desktopHeight, desktopColorBits;
+  int drawWidth, drawHeight;  // the drawing size the window was made for
+  int screenSaverWasActive;
+  int screenSaverTurnedOff;  // start-up switched it off: shut-down owes the system its setting
+  UINT timerPeriod;          // raised multimedia timer resolution, 0 when none
+  BOOL(WINAPI* UpdateLayeredWindow)
+  (HWND, HDC, POINT*, SIZE*, HDC, POINT*, COLORREF, BLENDFUNCTION*, DWORD);
+  HBITMAP layeredBitmap;
+  int regionApplied;
+  int sizeChangedWhileStarting;  // the set window size was used during start-up  // the window owns WindowRegion once it was applied to it
+  HHOOK systemKeyHook;           // swallows the task-switch keys while active (SystemKeyMenuOff)
+  int screenSaverRunningSet;     // older systems: the switch keys are off through this parameter
 };
 extern WindowStateRecord WindowState;
 
 // ---- Operations -----------------------------------------------------------------------------
 int StartMainWindow();
+// With SystemKeyMenuOff: installs (active) or removes (inactive) the system-key hooks, which
+// keep the task-switch keys away from the system while the window is active.
+void SetSystemKeyHooks(int active);
 // Shows a layered window's picture (A8R8G8B8, straight alpha); 0 or -1.
 int UpdateLayeredPicture(const void* pixels, int pitch, int width, int height);
 // Fills WindowHooks (base/window_hooks.h): the window answers the floors below it.

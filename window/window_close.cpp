@@ -15,17 +15,16 @@ namespace {
 // Only what start-up switched off is switched back, also after a start-up that failed before
 // the window existed.
 void RestoreScreenSaver() {
-  if (!WindowState.ScreenSaverTurnedOff) return;
-  SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, WindowState.ScreenSaverWasActive ? TRUE : FALSE,
+  if (!WindowState.screenSaverTurnedOff) return;
+  SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, WindowState.screenSaverWasActive ? TRUE : FALSE,
                         nullptr, SPIF_SENDCHANGE);
-  WindowState.ScreenSaverTurnedOff = 0;
+  WindowState.screenSaverTurnedOff = 0;
 }
 
 void CloseOwnWindow() {
   PostCloseOnce();
-  while (PumpMessagesBody() == 0 && !WindowState.WindowDestroyed) {
-  }
-  UnregisterClassA(WindowClassName, WindowState.Instance);
+  while (PumpMessagesBody() == 0 && !WindowState.windowDestroyed) {}
+  UnregisterClassA(WindowClassName, WindowState.instance);
 }
 
 // What start-up began apart from the window itself; undone also when no window was made.
@@ -34,16 +33,16 @@ void EndWindowServices() {
   FileHandlesEnd();
   AsyncLoaderEnd();
   LowerTimerResolution();
-  if (WindowState.LayeredBitmap != nullptr) {
-    DeleteObject(WindowState.LayeredBitmap);
-    WindowState.LayeredBitmap = nullptr;
+  if (WindowState.layeredBitmap != nullptr) {
+    DeleteObject(WindowState.layeredBitmap);
+    WindowState.layeredBitmap = nullptr;
   }
 }
 
 }  // namespace
 
 int CloseMainWindow() {
-  if (WindowState.MainWindow == nullptr && !WindowlessMode) {
+  if (WindowState.mainWindow == nullptr && !WindowlessMode) {
     RestoreScreenSaver();
     EndWindowServices();
     return 0;
@@ -52,14 +51,13 @@ int CloseMainWindow() {
   if (WindowlessMode) {
     RaiseQuit();
   } else {
-    HWND window = WindowState.MainWindow;
+    HWND window = WindowState.mainWindow;
     if (PlatformApis.WINNLSEnableIME != nullptr) PlatformApis.WINNLSEnableIME(window, TRUE);
     SetMouseVisible(1);
-    // The keyboard hook and the system-key hook library are not built, so there is nothing to
-    // remove here.
+    SetSystemKeyHooks(0);
     // A region applied to the window belongs to the window from then on; only one that never
     // reached it is ours to delete.
-    if (WindowRegion != nullptr && !WindowState.RegionApplied) DeleteObject(WindowRegion);
+    if (WindowRegion != nullptr && !WindowState.regionApplied) DeleteObject(WindowRegion);
     WindowRegion = nullptr;
     if (MenuEnabled && MenuHandle != nullptr) {
       SetMenu(window, nullptr);
@@ -67,14 +65,14 @@ int CloseMainWindow() {
       MenuHandle = nullptr;
     }
     if (ExternalWindow) {
-      if (WindowState.ExternalPreviousProc != nullptr)
+      if (WindowState.externalPreviousProc != nullptr)
         SetWindowLongPtrA(window, GWLP_WNDPROC,
-                          reinterpret_cast<LONG_PTR>(WindowState.ExternalPreviousProc));
+                          reinterpret_cast<LONG_PTR>(WindowState.externalPreviousProc));
       RaiseQuit();
     } else {
       CloseOwnWindow();
     }
-    if (CharInputHooks.ResetKeyInput != nullptr) CharInputHooks.ResetKeyInput();
+    if (CharInputHooks.resetKeyInput != nullptr) CharInputHooks.resetKeyInput();
     if (InactivePicture != nullptr) {
       DeleteObject(InactivePicture);
       InactivePicture = nullptr;

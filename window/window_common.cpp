@@ -9,7 +9,7 @@ namespace LmLib {
 
 void ReadDrawingSize(int* width, int* height) {
   // The 320 × 240 emulation draws into a 640 × 480 screen.
-  if (GraphicsSettings.Emulate320x240 || GraphicsSettings.Requested320x240) {
+  if (ScreenSettings.emulate320x240 || ScreenSettings.requested320x240) {
     *width = 640;
     *height = 480;
     return;
@@ -18,7 +18,7 @@ void ReadDrawingSize(int* width, int* height) {
 }
 
 void ComputeClientArea() {
-  HWND window = WindowState.MainWindow;
+  HWND window = WindowState.mainWindow;
   if (window == nullptr) return;
   RECT client;
   GetClientRect(window, &client);
@@ -26,32 +26,30 @@ void ComputeClientArea() {
   POINT bottomRight = {client.right, client.bottom};
   ClientToScreen(window, &topLeft);
   ClientToScreen(window, &bottomRight);
-  WindowState.ClientArea = RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+  WindowState.clientArea = RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
 }
 
 void PostCloseOnce() {
-  if (WindowState.ClosePosted || WindowState.MainWindow == nullptr) return;
-  WindowState.ClosePosted = 1;
-  PostMessageA(WindowState.MainWindow, WM_CLOSE, 0, 0);
+  if (WindowState.closePosted || WindowState.mainWindow == nullptr) return;
+  WindowState.closePosted = 1;
+  PostMessageA(WindowState.mainWindow, WM_CLOSE, 0, 0);
 }
 
 void ClearDroppedFiles() {
-  for (int i = 0; i < WindowState.DroppedFileCount; ++i) {
-    TrackedFree(WindowState.DroppedFiles[i]);
-    WindowState.DroppedFiles[i] = nullptr;
+  for (int i = 0; i < WindowState.droppedFileCount; ++i) {
+    TrackedFree(WindowState.droppedFiles[i]);
+    WindowState.droppedFiles[i] = nullptr;
   }
-  WindowState.DroppedFileCount = 0;
+  WindowState.droppedFileCount = 0;
 }
 
 int SetMouseVisible(int flag) {
-  if (flag != -1) WindowState.CursorVisible = flag ? 1 : 0;
+  if (flag != -1) WindowState.cursorVisible = flag ? 1 : 0;
   // The display count is per thread and nests: step it until it is on the wanted side.
-  if (WindowState.CursorVisible) {
-    for (int i = 0; i < 64 && ShowCursor(TRUE) < 0; ++i) {
-    }
+  if (WindowState.cursorVisible) {
+    for (int i = 0; i < 64 && ShowCursor(TRUE) < 0; ++i) {}
   } else {
-    for (int i = 0; i < 64 && ShowCursor(FALSE) >= 0; ++i) {
-    }
+    for (int i = 0; i < 64 && ShowCursor(FALSE) >= 0; ++i) {}
   }
   return 0;
 }
@@ -59,7 +57,7 @@ int SetMouseVisible(int flag) {
 RECT PlaceWindowForClient(int width, int height, DWORD style, DWORD exStyle, BOOL menu) {
   RECT rect = {0, 0, width, height};
   AdjustWindowRectEx(&rect, style, menu, exStyle);
-  WindowState.CaptionOffset = -rect.top;
+  WindowState.captionOffset = -rect.top;
   const int windowWidth = rect.right - rect.left;
   const int windowHeight = rect.bottom - rect.top;
   int x = (SystemFacts.desktopWidth - windowWidth) / 2 + rect.left;

@@ -14,19 +14,19 @@ namespace {
 
 void CALLBACK FrontScreenTimerProc(HWND, UINT, UINT_PTR, DWORD) { FrontScreenTimerTick(); }
 
-void* MainWindowHandle() { return WindowState.MainWindow; }
+void* MainWindowHandle() { return WindowState.mainWindow; }
 
 void* DrawWindowHandle() {
   if (ExternalWindow && ExternalDrawWindow) return ExternalDrawWindow;
-  return WindowState.MainWindow;
+  return WindowState.mainWindow;
 }
 
 void ResizeMainWindow() {
-  if (WindowState.MainWindow) FitWindowToClient();
+  if (WindowState.mainWindow) FitWindowToClient();
 }
 
-int WindowActive() { return WindowState.WindowActive; }
-int WindowMinimised() { return WindowState.WindowMinimised; }
+int WindowActive() { return WindowState.windowActive; }
+int WindowMinimised() { return WindowState.windowMinimised; }
 int LayeredWindowSet() { return LayeredWindow; }
 int RunWhenInactiveSet() { return RunWhenInactive; }
 
@@ -37,13 +37,13 @@ void ScaleRates(double* x, double* y) {
 
 // Presents the front screen while drawing goes there.
 void ArmFrontTimer() {
-  if (WindowState.MainWindow)
-    SetTimer(WindowState.MainWindow, kFrontScreenTimerId, kFrontScreenTimerMs,
+  if (WindowState.mainWindow)
+    SetTimer(WindowState.mainWindow, kFrontScreenTimerId, kFrontScreenTimerMs,
              FrontScreenTimerProc);
 }
 
 void KillFrontTimer() {
-  if (WindowState.MainWindow) KillTimer(WindowState.MainWindow, kFrontScreenTimerId);
+  if (WindowState.mainWindow) KillTimer(WindowState.mainWindow, kFrontScreenTimerId);
 }
 
 int PresentSoftwareScreen(const void* pixels, int rowPixels, int width, int height,
@@ -63,7 +63,7 @@ int PresentSoftwareScreen(const void* pixels, int rowPixels, int width, int heig
   info.masks[0] = redMask;
   info.masks[1] = greenMask;
   info.masks[2] = blueMask;
-  HDC dc = GetDC(WindowState.MainWindow);
+  HDC dc = GetDC(WindowState.mainWindow);
   if (!dc) return 0;
   const BITMAPINFO* bi = reinterpret_cast<const BITMAPINFO*>(&info);
   if (destWidth == srcWidth && destHeight == srcHeight && srcWidth == width && srcHeight == height)
@@ -71,27 +71,27 @@ int PresentSoftwareScreen(const void* pixels, int rowPixels, int width, int heig
   else
     StretchDIBits(dc, 0, 0, destWidth, destHeight, 0, 0, srcWidth, srcHeight, pixels, bi,
                   DIB_RGB_COLORS, SRCCOPY);
-  ReleaseDC(WindowState.MainWindow, dc);
+  ReleaseDC(WindowState.mainWindow, dc);
   return 0;
 }
 
 }  // namespace
 
 void InstallWindowHooks() {
-  WindowHooks.MainWindow = MainWindowHandle;
-  WindowHooks.DrawWindow = DrawWindowHandle;
-  WindowHooks.ResizeMainWindow = ResizeMainWindow;
-  WindowHooks.ProcessMessages = PumpMessagesBody;
-  WindowHooks.WaitWhileInactive = WaitWhileInactive;
-  WindowHooks.WindowActive = WindowActive;
-  WindowHooks.WindowMinimised = WindowMinimised;
-  WindowHooks.LayeredWindow = LayeredWindowSet;
-  WindowHooks.RunWhenInactive = RunWhenInactiveSet;
-  WindowHooks.ScaleRates = ScaleRates;
-  WindowHooks.ArmFrontTimer = ArmFrontTimer;
-  WindowHooks.KillFrontTimer = KillFrontTimer;
-  WindowHooks.PresentSoftwareScreen = PresentSoftwareScreen;
-  WindowHooks.UpdateLayeredWindow = UpdateLayeredPicture;
+  WindowHooks.mainWindow = MainWindowHandle;
+  WindowHooks.drawWindow = DrawWindowHandle;
+  WindowHooks.resizeMainWindow = ResizeMainWindow;
+  WindowHooks.processMessages = PumpMessagesBody;
+  WindowHooks.waitWhileInactive = WaitWhileInactive;
+  WindowHooks.windowActive = WindowActive;
+  WindowHooks.windowMinimised = WindowMinimised;
+  WindowHooks.layeredWindow = LayeredWindowSet;
+  WindowHooks.runWhenInactive = RunWhenInactiveSet;
+  WindowHooks.scaleRates = ScaleRates;
+  WindowHooks.armFrontTimer = ArmFrontTimer;
+  WindowHooks.killFrontTimer = KillFrontTimer;
+  WindowHooks.presentSoftwareScreen = PresentSoftwareScreen;
+  WindowHooks.updateLayeredWindow = UpdateLayeredPicture;
 }
 
 }  // namespace LmLib

@@ -18,9 +18,9 @@ int layeredWidth = 0, layeredHeight = 0;
 
 // The DIB section the picture is copied into; made again when the screen size changes.
 bool PrepareLayeredBitmap(int width, int height) {
-  if (WindowState.LayeredBitmap && layeredWidth == width && layeredHeight == height) return true;
-  if (WindowState.LayeredBitmap) DeleteObject(WindowState.LayeredBitmap);
-  WindowState.LayeredBitmap = nullptr;
+  if (WindowState.layeredBitmap && layeredWidth == width && layeredHeight == height) return true;
+  if (WindowState.layeredBitmap) DeleteObject(WindowState.layeredBitmap);
+  WindowState.layeredBitmap = nullptr;
   BITMAPINFO info = {};
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
   info.bmiHeader.biWidth = width;
@@ -28,8 +28,9 @@ bool PrepareLayeredBitmap(int width, int height) {
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
-  WindowState.LayeredBitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &layeredBits, nullptr, 0);
-  if (!WindowState.LayeredBitmap) {
+  WindowState.layeredBitmap =
+      CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &layeredBits, nullptr, 0);
+  if (!WindowState.layeredBitmap) {
     layeredBits = nullptr;
     return false;
   }
@@ -56,7 +57,7 @@ void CopyPremultiplied(const void* pixels, int pitch, int width, int height) {
 }  // namespace
 
 int UpdateLayeredPicture(const void* pixels, int pitch, int width, int height) {
-  HWND window = WindowState.MainWindow;
+  HWND window = WindowState.mainWindow;
   if (!window || !WindowState.UpdateLayeredWindow || !pixels || width <= 0 || height <= 0)
     return -1;
   if (!PrepareLayeredBitmap(width, height)) {
@@ -67,12 +68,12 @@ int UpdateLayeredPicture(const void* pixels, int pitch, int width, int height) {
   GdiFlush();
   HDC screen = GetDC(nullptr);
   HDC memory = CreateCompatibleDC(screen);
-  HGDIOBJ old = SelectObject(memory, WindowState.LayeredBitmap);
+  HGDIOBJ old = SelectObject(memory, WindowState.layeredBitmap);
   SIZE size = {width, height};
   POINT origin = {0, 0};
   BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  const BOOL shown = WindowState.UpdateLayeredWindow(window, screen, nullptr, &size, memory, &origin,
-                                                     0, &blend, ULW_ALPHA);
+  const BOOL shown = WindowState.UpdateLayeredWindow(window, screen, nullptr, &size, memory,
+                                                     &origin, 0, &blend, ULW_ALPHA);
   SelectObject(memory, old);
   DeleteDC(memory);
   ReleaseDC(nullptr, screen);

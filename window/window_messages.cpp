@@ -8,6 +8,7 @@
 #include "graphics/device/device_state.h"
 #include "graphics/draw_target.h"
 #include "graphics/graphics_settings.h"
+#include "graphics/movie_hooks.h"
 #include "graphics/screen_mode.h"
 #include "base/clock.h"
 #include "base/lifecycle.h"
@@ -28,20 +29,20 @@ void RepaintFromBackScreen(HWND window, const RECT& paintRect) {
     return;
   }
   const int now = ClockMilliseconds();
-  if (!WindowState.RepaintPending) {
-    WindowState.RepaintPending = 1;
-    WindowState.RepaintTime = now;
-  } else if (((now - WindowState.RepaintTime) & 0x7FFFFFFF) > 64) {
+  if (!WindowState.repaintPending) {
+    WindowState.repaintPending = 1;
+    WindowState.repaintTime = now;
+  } else if (((now - WindowState.repaintTime) & 0x7FFFFFFF) > 64) {
     RefreshFrontScreen();
-    WindowState.RepaintTime = now;
-    WindowState.RepaintPending = 0;
+    WindowState.repaintTime = now;
+    WindowState.repaintPending = 0;
   }
 }
 
 void FillBackground(HDC dc, const RECT& rect) {
-  HBRUSH brush = CreateSolidBrush(RGB(GraphicsSettings.BackgroundRed & 0xFF,
-                                      GraphicsSettings.BackgroundGreen & 0xFF,
-                                      GraphicsSettings.BackgroundBlue & 0xFF));
+  HBRUSH brush = CreateSolidBrush(RGB(ScreenSettings.backgroundRed & 0xFF,
+                                      ScreenSettings.backgroundGreen & 0xFF,
+                                      ScreenSettings.backgroundBlue & 0xFF));
   if (brush == nullptr) return;
   FillRect(dc, &rect, brush);
   DeleteObject(brush);
@@ -50,20 +51,20 @@ void FillBackground(HDC dc, const RECT& rect) {
 }  // namespace
 
 LRESULT OnPaint(HWND window) {
-  WindowState.Painting = 1;
+  WindowState.painting = 1;
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(window, &paint);
   if (WindowModeFlag &&
-      (WindowState.WindowActive || InactivePicture == nullptr || RunWhenInactive)) {
+      (WindowState.windowActive || InactivePicture == nullptr || RunWhenInactive)) {
     if ((LibraryInitialised || WindowRegion != nullptr) && ScreenState.drawTarget == kBackScreen)
       RepaintFromBackScreen(window, paint.rcPaint);
     else
       FillBackground(dc, paint.rcPaint);
   }
-  if (!WindowState.WindowActive && InactivePicture != nullptr && !WindowState.WindowMinimised)
+  if (!WindowState.windowActive && InactivePicture != nullptr && !WindowState.windowMinimised)
     PaintInactivePicture(window, dc);
   EndPaint(window, &paint);
-  WindowState.Painting = 0;
+  WindowState.painting = 0;
   return 0;
 }
 
@@ -83,7 +84,7 @@ void PaintInactivePicture(HWND window, HDC dc) {
 }
 
 void OnDisplayChange() {
-  if (WindowModeFlag && !WindowState.ModeChangeInProgress) {
+  if (WindowModeFlag && !WindowState.modeChangeInProgress) {
     HDC screen = GetDC(nullptr);
     const int bits = GetDeviceCaps(screen, PLANES) * GetDeviceCaps(screen, BITSPIXEL);
     ReleaseDC(nullptr, screen);
@@ -97,17 +98,18 @@ void OnDisplayChange() {
     // A graphics restore function always exists: RestoreAllGraphics is installed at start-up
     // and an application's GraphicsRestoreCallback only replaces what it does.
     if (bits != screenBits || width != screenWidth || height != screenHeight) {
-      if (bits == 24 || (bits == 8 && screenBits != 8) ||
-          width < screenWidth || height < screenHeight) {
-        LogAdd("復元関数が登録されていないためか画面が２４ビットカラーに変更されたため終了します\n");
+      if (bits == 24 || (bits == 8 && screenBits != 8) || width < screenWidth ||
+          height < screenHeight) {
+        LogAdd(
+            "復元関数が登録されていないためか画面が２４ビットカラーに変更されたため終了します\n");
         LogAdd("またはスクリーンが小さすぎるためか色ビット数の違いが大きいためか終了します\n");
         PostCloseOnce();
       } else {
-        // Seam for movies (movie/): restart the movies here.
+        if (MovieHooks.resumeAll) MovieHooks.resumeAll();
       }
     }
   }
-  WindowState.DisplayChanged = 1;
+  WindowState.displayChanged = 1;
 }
 
 void OnDropFiles(HANDLE drop) {
@@ -116,13 +118,13 @@ void OnDropFiles(HANDLE drop) {
   if (shell == nullptr) return;
   using QueryFile = UINT(WINAPI*)(HANDLE, UINT, char*, UINT);
   using Finish = void(WINAPI*)(HANDLE);
-  auto queryFile = reinterpret_cast<QueryFile>(
-      reinterpret_cast<void*>(GetProcAddress(shell, "DragQueryFileA")));
+  auto queryFile =
+      reinterpret_cast<QueryFile>(reinterpret_cast<void*>(GetProcAddress(shell, "DragQueryFileA")));
   auto finish =
       reinterpret_cast<Finish>(reinterpret_cast<void*>(GetProcAddress(shell, "DragFinish")));
   if (queryFile != nullptr) {
     const UINT count = queryFile(drop, 0xFFFFFFFFu, nullptr, 0);
-    for (UINT i = 0; i < count && WindowState.DroppedFileCount < kDroppedFileMax; ++i) {
+    for (UINT i = 0; i < count && WindowState.droppedFileCount < kDroppedFileMax; ++i) {
       const UINT length = queryFile(drop, i, nullptr, 0);
       char* name = static_cast<char*>(TrackedAlloc(length + 1, "", 0));
       if (name == nullptr) break;
@@ -131,7 +133,7 @@ void OnDropFiles(HANDLE drop) {
         continue;
       }
       name[length] = '\0';
-      WindowState.DroppedFiles[WindowState.DroppedFileCount++] = name;
+      WindowState.droppedFiles[WindowState.droppedFileCount++] = name;
     }
   }
   if (finish != nullptr) finish(drop);
@@ -144,8 +146,8 @@ int QueryMousePosition(int* x, int* y) {
   if (WindowModeFlag) {
     const double rateX = ScaleRateX > 0.0 ? ScaleRateX : 1.0;
     const double rateY = ScaleRateY > 0.0 ? ScaleRateY : 1.0;
-    cursor.x = DoubleToInt((cursor.x - WindowState.ClientArea.left) / rateX);
-    cursor.y = DoubleToInt((cursor.y - WindowState.ClientArea.top) / rateY);
+    cursor.x = DoubleToInt((cursor.x - WindowState.clientArea.left) / rateX);
+    cursor.y = DoubleToInt((cursor.y - WindowState.clientArea.top) / rateY);
   }
   if (x != nullptr) *x = cursor.x;
   if (y != nullptr) *y = cursor.y;

@@ -20,7 +20,7 @@ void ComposeWindowModeStyles(DWORD* style, DWORD* exStyle) {
   if (LayeredWindow) *exStyle += WS_EX_LAYERED;
   *style = WindowModeStyles[index];
   if (ModeSwitchByUser) *style += WS_MAXIMIZEBOX;
-  if (WindowState.StyleApplied) *style += WS_VISIBLE;
+  if (WindowState.styleApplied) *style += WS_VISIBLE;
   if (ResizableWindow) *style += WS_THICKFRAME;
 }
 
@@ -41,18 +41,20 @@ void ApplyWindowModeStyle(HWND window) {
     height = client.bottom;
   } else {
     // No tool bar is built, so it adds no height.
-    width = DoubleToInt(WindowState.DrawWidth * ReadRate(ScaleRateX));
-    height = DoubleToInt(WindowState.DrawHeight * ReadRate(ScaleRateY));
+    width = DoubleToInt(WindowState.drawWidth * ReadRate(ScaleRateX));
+    height = DoubleToInt(WindowState.drawHeight * ReadRate(ScaleRateY));
   }
-  const RECT place = PlaceWindowForClient(width, height, style, exStyle, GetMenu(window) != nullptr);
+  const RECT place =
+      PlaceWindowForClient(width, height, style, exStyle, GetMenu(window) != nullptr);
   SetWindowPos(window, HWND_NOTOPMOST, place.left, place.top, place.right - place.left,
                place.bottom - place.top, SWP_FRAMECHANGED);
   ComputeClientArea();
   // The caption must stay reachable: a client area above or left of the desktop is moved in.
-  const int shiftX = WindowState.ClientArea.left < 0 ? -WindowState.ClientArea.left : 0;
-  const int shiftY = WindowState.ClientArea.top < 0 ? -WindowState.ClientArea.top : 0;
+  const int shiftX = WindowState.clientArea.left < 0 ? -WindowState.clientArea.left : 0;
+  const int shiftY = WindowState.clientArea.top < 0 ? -WindowState.clientArea.top : 0;
   if (shiftX != 0 || shiftY != 0) {
-    SetWindowPos(window, nullptr, place.left + shiftX, place.top + shiftY, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    SetWindowPos(window, nullptr, place.left + shiftX, place.top + shiftY, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER);
     ComputeClientArea();
   }
   SetMouseVisible(1);
@@ -63,10 +65,10 @@ void ApplyFullScreenStyle(HWND window) {
   LogAdd("ウインドウスタイルをフルスクリーンモード用に変更します... ");
   SetWindowLongPtrA(window, GWL_EXSTYLE, static_cast<LONG_PTR>(kFullScreenExStyle));
   SetWindowLongPtrA(window, GWL_STYLE, static_cast<LONG_PTR>(kFullScreenStyle));
-  WindowState.ClientArea = RECT{0, 0, WindowState.DrawWidth, WindowState.DrawHeight};
+  WindowState.clientArea = RECT{0, 0, WindowState.drawWidth, WindowState.drawHeight};
   ShowWindow(window, SW_SHOW);
   UpdateWindow(window);
-  SetWindowPos(window, HWND_TOPMOST, 0, 0, WindowState.DrawWidth, WindowState.DrawHeight,
+  SetWindowPos(window, HWND_TOPMOST, 0, 0, WindowState.drawWidth, WindowState.drawHeight,
                SWP_NOREDRAW | SWP_FRAMECHANGED);
   SetMouseVisible(0);
   LogAdd("完了\n");
@@ -80,12 +82,11 @@ int RefuseFullScreen() {
   const int count = DisplayModeCount();
   for (int i = 0; i < count && !found; ++i) {
     const DisplayModeEntry mode = DisplayModeAt(i);
-    found = mode.Width == width && mode.Height == height;
+    found = mode.width == width && mode.height == height;
   }
-  if (!found && !(width == 320 && height == 240 && !GraphicsSettings.SoftwareRendering))
-    return -1;
-  if (GraphicsSettings.ScreenWidth == 320 && GraphicsSettings.ScreenHeight == 240) {
-    GraphicsSettings.Requested320x240 = 1;
+  if (!found && !(width == 320 && height == 240 && !ScreenSettings.softwareRendering)) return -1;
+  if (ScreenSettings.screenWidth == 320 && ScreenSettings.screenHeight == 240) {
+    ScreenSettings.requested320x240 = 1;
     SetScreenSize(640, 480);
   }
   return 0;
@@ -95,7 +96,7 @@ int RefuseFullScreen() {
 
 int StoreWindowModeFlag(int flag) {
   WindowModeFlag = flag;
-  HWND window = WindowState.MainWindow;
+  HWND window = WindowState.mainWindow;
   if (flag) {
     LogAdd("ウインドウモードフラグが立てられました\n");
     if (MenuEnabled && window != nullptr && MenuHandle != nullptr) SetMenu(window, MenuHandle);
@@ -110,32 +111,33 @@ int ChangeWindowMode(int flag) {
   LogAdd("ChangeWindowMode実行 \n");
   flag = flag ? 1 : 0;
   if (flag == WindowModeFlag) return 0;
-  if (!flag && WindowState.MainWindow != nullptr && !ExternalWindow &&
-      RefuseFullScreen() == -1)
+  if (!flag && WindowState.mainWindow != nullptr && !ExternalWindow && RefuseFullScreen() == -1)
     return -1;
-  WindowState.StyleApplied = 1;
-  WindowState.DisplayChanged = 0;
+  WindowState.styleApplied = 1;
+  WindowState.displayChanged = 0;
   StoreWindowModeFlag(flag);
-  if (WindowState.MainWindow == nullptr || ExternalWindow) return 0;
-  WindowState.ModeChangeInProgress = 1;
+  if (WindowState.mainWindow == nullptr || ExternalWindow) return 0;
+  WindowState.modeChangeInProgress = 1;
   ApplyWindowStyle();
   const int result = ChangeScreenMode(-1, -1, -1, 1, -1);
-  WindowState.ModeChangeInProgress = 0;
-  if (!WindowModeFlag) WindowState.MenuAutoShowCount = 0;
+  WindowState.modeChangeInProgress = 0;
+  if (!WindowModeFlag) WindowState.menuAutoShowCount = 0;
   return result;
 }
 
 int ApplyWindowStyle() {
-  HWND window = WindowState.MainWindow;
+  HWND window = WindowState.mainWindow;
   if (window == nullptr) return 0;
   if (ExternalWindow) {
     ComputeClientArea();
     SetMouseVisible(-1);
     return 0;
   }
-  ReadDrawingSize(&WindowState.DrawWidth, &WindowState.DrawHeight);
-  if (WindowModeFlag) ApplyWindowModeStyle(window);
-  else ApplyFullScreenStyle(window);
+  ReadDrawingSize(&WindowState.drawWidth, &WindowState.drawHeight);
+  if (WindowModeFlag)
+    ApplyWindowModeStyle(window);
+  else
+    ApplyFullScreenStyle(window);
   SetActiveWindow(window);
   PostMessageA(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window),
                MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
@@ -143,14 +145,14 @@ int ApplyWindowStyle() {
 }
 
 int FitWindowToClient() {
-  HWND window = WindowState.MainWindow;
+  HWND window = WindowState.mainWindow;
   if (window == nullptr || ExternalWindow) return 0;
   // The screen mode may have changed since the window was made.
-  ReadDrawingSize(&WindowState.DrawWidth, &WindowState.DrawHeight);
+  ReadDrawingSize(&WindowState.drawWidth, &WindowState.drawHeight);
   const double rateX = WindowModeFlag ? ReadRate(ScaleRateX) : 1.0;
   const double rateY = WindowModeFlag ? ReadRate(ScaleRateY) : 1.0;
-  int width = DoubleToInt(WindowState.DrawWidth * rateX);
-  int height = DoubleToInt(WindowState.DrawHeight * rateY);
+  int width = DoubleToInt(WindowState.drawWidth * rateX);
+  int height = DoubleToInt(WindowState.drawHeight * rateY);
   RECT windowRect, client;
   GetWindowRect(window, &windowRect);
   GetClientRect(window, &client);
@@ -161,14 +163,16 @@ int FitWindowToClient() {
   if (WindowSizeSet) {
     if (WindowWidth < width) width = WindowWidth;
     if (WindowHeight < height) height = WindowHeight;
-    if (LibraryStarting) WindowState.SizeChangedWhileStarting = 1;
-    else WindowSizeSet = 0;
+    if (LibraryStarting)
+      WindowState.sizeChangedWhileStarting = 1;
+    else
+      WindowSizeSet = 0;
   }
   int windowWidth = width + (windowRect.right - windowRect.left) - client.right;
   int windowHeight = height + (windowRect.bottom - windowRect.top) - client.bottom;
   if (LayeredWindow) {
-    windowWidth = WindowState.DrawWidth;
-    windowHeight = WindowState.DrawHeight + WindowState.CaptionOffset;
+    windowWidth = WindowState.drawWidth;
+    windowHeight = WindowState.drawHeight + WindowState.captionOffset;
   }
   UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE;
   int x = 0, y = 0;
@@ -180,8 +184,8 @@ int FitWindowToClient() {
   }
   SetWindowPos(window, nullptr, x, y, windowWidth, windowHeight, flags);
   if (WindowModeFlag) ComputeClientArea();
-  if (WindowModeFlag && !WindowState.StyleApplied) {
-    WindowState.StyleApplied = 1;
+  if (WindowModeFlag && !WindowState.styleApplied) {
+    WindowState.styleApplied = 1;
     ApplyWindowStyle();
   }
   return 0;

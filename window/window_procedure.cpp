@@ -6,6 +6,7 @@
 #include "graphics/device/device_state.h"
 #include "graphics/draw_target.h"
 #include "input/input.h"
+#include "sound/sound.h"
 #include "window/char_input_hooks.h"
 #include "window/key_characters.h"
 #include "base/lifecycle.h"
@@ -18,11 +19,11 @@ namespace LmLib {
 
 namespace {
 
-void RecordWindowRect(HWND window) { GetWindowRect(window, &WindowState.WindowRect); }
+void RecordWindowRect(HWND window) { GetWindowRect(window, &WindowState.windowRect); }
 
 LRESULT OnDestroy() {
   LogAdd("ウインドウが破棄されようとしています\n");
-  WindowState.WindowDestroyed = 1;
+  WindowState.windowDestroyed = 1;
   if (!NoQuitMessage) PostQuitMessage(0);
   RaiseQuit();
   LogAdd("ソフトを終了する準備が整いました\n");
@@ -38,7 +39,7 @@ LRESULT OnClose(HWND window) {
 
 void OnMove(HWND window) {
   RecordWindowRect(window);
-  if (WindowModeFlag && !WindowState.ModeChangeInProgress) {
+  if (WindowModeFlag && !WindowState.modeChangeInProgress) {
     ComputeClientArea();
     if (ScreenState.drawTarget == kFrontScreen) SetDrawTarget(kFrontScreen);
   }
@@ -46,17 +47,17 @@ void OnMove(HWND window) {
 
 void OnMoving(HWND window, LPARAM lParam) {
   RecordWindowRect(window);
-  if (!WindowModeFlag) *reinterpret_cast<RECT*>(lParam) = WindowState.WindowRect;
+  if (!WindowModeFlag) *reinterpret_cast<RECT*>(lParam) = WindowState.windowRect;
 }
 
 void OnSize(HWND window, WPARAM wParam) {
   RecordWindowRect(window);
-  WindowState.WindowMinimised = wParam == SIZE_MINIMIZED ? 1 : 0;
+  WindowState.windowMinimised = wParam == SIZE_MINIMIZED ? 1 : 0;
   if (wParam == SIZE_MAXIMIZED) {
-    if (ModeSwitchByUser && !WindowState.ModeChangeInProgress && !WindowState.CreatingWindow &&
+    if (ModeSwitchByUser && !WindowState.modeChangeInProgress && !WindowState.creatingWindow &&
         WindowModeFlag)
-      WindowState.ModeSwitchRequested = 1;
-  } else if (wParam != SIZE_MINIMIZED && !WindowState.CreatingWindow) {
+      WindowState.modeSwitchRequested = 1;
+  } else if (wParam != SIZE_MINIMIZED && !WindowState.creatingWindow) {
     // A minimised window keeps the size it will be restored to; a window being created is
     // fitted by the start-up once it exists.
     FitWindowToClient();
@@ -76,9 +77,9 @@ LRESULT OnSizing(HWND window, WPARAM wParam, LPARAM lParam) {
   in.frameHeight = (windowRect.bottom - windowRect.top) - (client.bottom - client.top);
   in.desktopWidth = SystemFacts.desktopWidth;
   in.desktopHeight = SystemFacts.desktopHeight;
-  ReadDrawingSize(&WindowState.DrawWidth, &WindowState.DrawHeight);
-  in.drawWidth = WindowState.DrawWidth;
-  in.drawHeight = WindowState.DrawHeight;
+  ReadDrawingSize(&WindowState.drawWidth, &WindowState.drawHeight);
+  in.drawWidth = WindowState.drawWidth;
+  in.drawHeight = WindowState.drawHeight;
   in.keepAspect = !FreeWindowSize && !WindowSizeSet;
   in.scaleRateX = ScaleRateX;
   in.scaleRateY = ScaleRateY;
@@ -90,17 +91,17 @@ LRESULT OnSizing(HWND window, WPARAM wParam, LPARAM lParam) {
 }
 
 void OnActivate(UINT message, WPARAM wParam) {
-  if (QuitRequested || WindowState.ClosePosted) return;
+  if (QuitRequested || WindowState.closePosted) return;
   // Nothing may be loading while the device is given back or restored.
   WaitForPendingLoads();
   const int fromActivateApp = message == WM_ACTIVATEAPP ? 1 : 0;
-  if (WindowState.InPump && !WindowState.CreatingWindow &&
-      ActivationQueuePush(&WindowState.Activations, wParam, fromActivateApp) == 0)
+  if (WindowState.inPump && !WindowState.creatingWindow &&
+      ActivationQueuePush(&WindowState.activations, wParam, fromActivateApp) == 0)
     return;
   HandleActivation(wParam, fromActivateApp);
 }
 
-bool DeviceRunning() { return Direct3DActive && DeviceState.Device != nullptr; }
+bool DeviceRunning() { return Direct3DActive && DeviceState.device != nullptr; }
 
 int CursorYOf(LPARAM lParam) { return static_cast<short>(HIWORD(lParam)); }
 
@@ -108,28 +109,27 @@ int CursorYOf(LPARAM lParam) { return static_cast<short>(HIWORD(lParam)); }
 void OnSetCursorMenu(HWND window, int hitTest) {
   if (WindowModeFlag || !DeviceRunning() || !MenuEnabled || MenuHandle == nullptr) return;
   if (hitTest == HTCAPTION || hitTest == HTMENU) {
-    if (WindowState.MenuShown || WindowState.MenuAutoShowCount >= 5) return;
+    if (WindowState.menuShown || WindowState.menuAutoShowCount >= 5) return;
     SetMenu(window, MenuHandle);
     DrawMenuBar(window);
-    WindowState.MenuShown = 1;
-    WindowState.MenuAutoShowCount++;
+    WindowState.menuShown = 1;
+    WindowState.menuAutoShowCount++;
     SetMouseVisible(-1);
-  } else if (hitTest != 0 && WindowState.MenuShown) {
+  } else if (hitTest != 0 && WindowState.menuShown) {
     SetMenu(window, nullptr);
-    WindowState.MenuShown = 0;
+    WindowState.menuShown = 0;
   }
 }
 
 void HideCursorIfHidden() {
-  if (WindowState.CursorVisible) return;
+  if (WindowState.cursorVisible) return;
   SetCursor(nullptr);
-  for (int i = 0; i < 64 && ShowCursor(FALSE) >= 0; ++i) {
-  }
+  for (int i = 0; i < 64 && ShowCursor(FALSE) >= 0; ++i) {}
 }
 
 void LogClick(int button) {
-  if (WindowState.ClickCount >= kClickLogSize) return;
-  ClickRecord& click = WindowState.Clicks[WindowState.ClickCount++];
+  if (WindowState.clickCount >= kClickLogSize) return;
+  ClickRecord& click = WindowState.clicks[WindowState.clickCount++];
   click.button = button;
   QueryMousePosition(&click.x, &click.y);
 }
@@ -157,10 +157,10 @@ void OnCommand(WPARAM wParam) {
     GetMenuStringA(MenuHandle, static_cast<UINT>(id), text, sizeof text, MF_BYCOMMAND);
     NamedMenuCallback(text, id);
   }
-  for (int i = 0; i < WindowState.SelectedMenuCount; ++i)
-    if (WindowState.SelectedMenuIds[i] == id) return;
-  if (WindowState.SelectedMenuCount < kSelectedMenuMax)
-    WindowState.SelectedMenuIds[WindowState.SelectedMenuCount++] = id;
+  for (int i = 0; i < WindowState.selectedMenuCount; ++i)
+    if (WindowState.selectedMenuIds[i] == id) return;
+  if (WindowState.selectedMenuCount < kSelectedMenuMax)
+    WindowState.selectedMenuIds[WindowState.selectedMenuCount++] = id;
 }
 
 // Returns true when the message is answered here; *result is then the procedure's result.
@@ -169,7 +169,7 @@ bool HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRES
   switch (message) {
     case WM_CREATE:
       if (WindowRegion != nullptr && SetWindowRgn(window, WindowRegion, FALSE))
-        WindowState.RegionApplied = 1;
+        WindowState.regionApplied = 1;
       break;
     case WM_DESTROY:
       if (!ExternalWindow) OnDestroy();
@@ -181,12 +181,8 @@ bool HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRES
     case WM_MOVE: OnMove(window); break;
     case WM_MOVING: OnMoving(window, lParam); break;
     case WM_SIZE: OnSize(window, wParam); break;
-    case WM_SIZING:
-      *result = OnSizing(window, wParam, lParam);
-      return true;
-    case WM_PAINT:
-      *result = OnPaint(window);
-      return true;
+    case WM_SIZING: *result = OnSizing(window, wParam, lParam); return true;
+    case WM_PAINT: *result = OnPaint(window); return true;
     case WM_ACTIVATE: OnActivate(message, wParam); break;
     case WM_ACTIVATEAPP:
       if (wParam == 0) OnActivate(message, wParam);
@@ -195,64 +191,71 @@ bool HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRES
       OnSetCursorMenu(window, LOWORD(lParam));
       HideCursorIfHidden();
       break;
-    case WM_LBUTTONDOWN: LogClick(1); HideCursorIfHidden(); break;
-    case WM_RBUTTONDOWN: LogClick(2); HideCursorIfHidden(); break;
-    case WM_MBUTTONDOWN: LogClick(4); HideCursorIfHidden(); break;
-    case WM_MOUSEMOVE: case WM_LBUTTONUP: case WM_RBUTTONUP: case WM_MBUTTONUP:
+    case WM_LBUTTONDOWN:
+      LogClick(1);
       HideCursorIfHidden();
       break;
-    case WM_MOUSEWHEEL: CountWheel(&WindowState.WheelVertical, wParam); break;
-    case WM_MOUSEHWHEEL: CountWheel(&WindowState.WheelHorizontal, wParam); break;
+    case WM_RBUTTONDOWN:
+      LogClick(2);
+      HideCursorIfHidden();
+      break;
+    case WM_MBUTTONDOWN:
+      LogClick(4);
+      HideCursorIfHidden();
+      break;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP: HideCursorIfHidden(); break;
+    case WM_MOUSEWHEEL: CountWheel(&WindowState.wheelVertical, wParam); break;
+    case WM_MOUSEHWHEEL: CountWheel(&WindowState.wheelHorizontal, wParam); break;
     case WM_DISPLAYCHANGE: OnDisplayChange(); break;
     case WM_NCHITTEST:
-      if (!WindowModeFlag && DeviceRunning() && CursorYOf(lParam) >= 0 &&
-          CursorYOf(lParam) <= 7) {
+      if (!WindowModeFlag && DeviceRunning() && CursorYOf(lParam) >= 0 && CursorYOf(lParam) <= 7) {
         *result = HTMENU;
         return true;
       }
       break;
-    case WM_SYSKEYDOWN:
-      NoteKeyPressed(static_cast<int>(wParam));
-      break;
+    case WM_SYSKEYDOWN: NoteKeyPressed(static_cast<int>(wParam)); break;
     case WM_KEYDOWN:
       NoteKeyPressed(static_cast<int>(wParam));
-      if (CharInputHooks.StockChar != nullptr && !CharInputHooks.BufferFull()) {
+      if (CharInputHooks.stockChar != nullptr && !CharInputHooks.bufferFull()) {
         const int code = NavigationKeyCharacter(static_cast<int>(wParam));
-        if (code != 0) CharInputHooks.StockChar(code);
+        if (code != 0) CharInputHooks.stockChar(code);
       }
       break;
     case WM_CHAR:
-      if (CharInputHooks.StockChar != nullptr) {
+      if (CharInputHooks.stockChar != nullptr) {
         const int character = CharacterToStock(static_cast<int>(wParam & 0xFF));
-        if (character != -1) CharInputHooks.StockChar(character);
+        if (character != -1) CharInputHooks.stockChar(character);
       }
       break;
     case WM_SYSCHAR:
       if (wParam == 13 && ModeSwitchByUser) {
-        WindowState.ModeSwitchRequested = 1;
+        WindowState.modeSwitchRequested = 1;
         *result = 0;
         return true;
       }
       break;
-    case WM_IME_STARTCOMPOSITION: case WM_IME_ENDCOMPOSITION: case WM_IME_COMPOSITION:
-    case WM_IME_SETCONTEXT: case WM_IME_NOTIFY:
-      if (CharInputHooks.ImeMessage == nullptr) break;
-      *result = CharInputHooks.ImeMessage(window, message, wParam, lParam);
+    case WM_IME_STARTCOMPOSITION:
+    case WM_IME_ENDCOMPOSITION:
+    case WM_IME_COMPOSITION:
+    case WM_IME_SETCONTEXT:
+    case WM_IME_NOTIFY:
+      if (CharInputHooks.imeMessage == nullptr) break;
+      *result = CharInputHooks.imeMessage(window, message, wParam, lParam);
       return true;
     case WM_COMMAND: OnCommand(wParam); break;
-    case WM_SYSCOMMAND:
-      *result = OnSysCommand(wParam, &handled);
-      return handled;
+    case WM_SYSCOMMAND: *result = OnSysCommand(wParam, &handled); return handled;
     case WM_DROPFILES: OnDropFiles(reinterpret_cast<HANDLE>(wParam)); break;
-    case 953:
-      // Seam for sound (sound/): the MIDI play-state processing.
+    case 953:  // MM_MCINOTIFY: the MIDI sequencer reached the end of the piece (or was stopped)
+      MidiNotify(wParam, lParam);
       break;
     case 1135: SetF10Flag(wParam == 1 ? 1 : 0); break;
     case 1285:
       // Socket notifications: networking is not part of this library.
       break;
-    default:
-      break;
+    default: break;
   }
   return false;
 }
@@ -261,20 +264,20 @@ bool HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRES
 
 LRESULT CALLBACK MainWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   // Messages sent while CreateWindowEx runs already need the handle.
-  if (WindowState.CreatingWindow && WindowState.MainWindow == nullptr)
-    WindowState.MainWindow = window;
+  if (WindowState.creatingWindow && WindowState.mainWindow == nullptr)
+    WindowState.mainWindow = window;
   LRESULT previous = 0;
-  if (ExternalWindow && WindowState.ExternalPreviousProc != nullptr)
-    previous = CallWindowProcA(WindowState.ExternalPreviousProc, window, message, wParam, lParam);
+  if (ExternalWindow && WindowState.externalPreviousProc != nullptr)
+    previous = CallWindowProcA(WindowState.externalPreviousProc, window, message, wParam, lParam);
   if (MessageHook != nullptr) {
     int hookHandled = 0;
     const LRESULT hookResult = MessageHook(window, message, wParam, lParam, &hookHandled);
     if (hookHandled) return hookResult;
   }
   LRESULT result = 0;
-  ++WindowState.ProcedureDepth;
+  ++WindowState.procedureDepth;
   const bool handled = HandleMessage(window, message, wParam, lParam, &result);
-  --WindowState.ProcedureDepth;
+  --WindowState.procedureDepth;
   if (handled) return result;
   if (ExternalWindow) return previous;
   return DefWindowProcA(window, message, wParam, lParam);

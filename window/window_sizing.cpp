@@ -24,18 +24,25 @@ void PlaceClient(SizingRect* rect, int edge, int clientWidth, int clientHeight, 
                  int frameHeight) {
   const int width = clientWidth + frameWidth;
   const int height = clientHeight + frameHeight;
-  if (MovesLeftEdge(edge)) rect->left = rect->right - width;
-  else rect->right = rect->left + width;
-  if (MovesTopEdge(edge)) rect->top = rect->bottom - height;
-  else rect->bottom = rect->top + height;
+  if (MovesLeftEdge(edge))
+    rect->left = rect->right - width;
+  else
+    rect->right = rect->left + width;
+  if (MovesTopEdge(edge))
+    rect->top = rect->bottom - height;
+  else
+    rect->bottom = rect->top + height;
 }
 
 void KeepAspect(const SizingInput& in, int cw, int ch, SizingResult* out) {
   const int w = in.drawWidth, h = in.drawHeight;
   bool widthDrives;
-  if (in.edge == kSizingLeft || in.edge == kSizingRight) widthDrives = true;
-  else if (in.edge == kSizingTop || in.edge == kSizingBottom) widthDrives = false;
-  else widthDrives = static_cast<double>(ch) / h < static_cast<double>(cw) / w;
+  if (in.edge == kSizingLeft || in.edge == kSizingRight)
+    widthDrives = true;
+  else if (in.edge == kSizingTop || in.edge == kSizingBottom)
+    widthDrives = false;
+  else
+    widthDrives = static_cast<double>(ch) / h < static_cast<double>(cw) / w;
   if (widthDrives) {
     out->scaleRateX = out->scaleRateY = static_cast<double>(cw) / w;
     ch = static_cast<int>(static_cast<long long>(h) * cw / w);
@@ -68,12 +75,16 @@ void LimitGrowth(const SizingInput& in, int cw, int ch, SizingResult* out) {
   if (cw > maxWidth) cw = maxWidth;
   if (ch > maxHeight) ch = maxHeight;
   if (cw != proposedWidth) {
-    if (MovesRightEdge(in.edge)) r.right = r.left + cw + in.frameWidth;
-    else r.left = r.right - cw - in.frameWidth;
+    if (MovesRightEdge(in.edge))
+      r.right = r.left + cw + in.frameWidth;
+    else
+      r.left = r.right - cw - in.frameWidth;
   }
   if (ch != proposedHeight) {
-    if (MovesBottomEdge(in.edge)) r.bottom = r.top + ch + in.frameHeight;
-    else r.top = r.bottom - ch - in.frameHeight;
+    if (MovesBottomEdge(in.edge))
+      r.bottom = r.top + ch + in.frameHeight;
+    else
+      r.top = r.bottom - ch - in.frameHeight;
   }
 }
 
@@ -91,8 +102,10 @@ SizingResult ApplySizingRule(const SizingInput& in) {
   if (ch + in.frameHeight > in.desktopHeight) ch = in.desktopHeight - in.frameHeight;
   if (cw < 0) cw = 0;
   if (ch < 0) ch = 0;
-  if (in.keepAspect) KeepAspect(in, cw, ch, &out);
-  else LimitGrowth(in, cw, ch, &out);
+  if (in.keepAspect)
+    KeepAspect(in, cw, ch, &out);
+  else
+    LimitGrowth(in, cw, ch, &out);
   return out;
 }
 

@@ -31,7 +31,7 @@ int DesktopColorBits() {
 
 void ResetWindowState() {
   memset(&WindowState, 0, sizeof WindowState);
-  WindowState.InactiveWaitStart = -1;
+  WindowState.inactiveWaitStart = -1;
 }
 
 void LookUpLayeredWindowUpdate() {
@@ -75,8 +75,8 @@ void ReadMemoryTotals() {
 void TurnScreenSaverOff() {
   BOOL active = FALSE;
   SystemParametersInfoA(SPI_GETSCREENSAVEACTIVE, 0, &active, 0);
-  WindowState.ScreenSaverWasActive = active ? 1 : 0;
-  WindowState.ScreenSaverTurnedOff = 1;
+  WindowState.screenSaverWasActive = active ? 1 : 0;
+  WindowState.screenSaverTurnedOff = 1;
   SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, FALSE, nullptr, SPIF_SENDCHANGE);
 }
 
@@ -105,8 +105,8 @@ int CheckDoubleStart() {
 HICON ClassIcon() {
   if (IconHandle != nullptr) return IconHandle;
   HICON icon = nullptr;
-  if (IconResourceId != 0) icon = LoadIconA(WindowState.Instance, MAKEINTRESOURCEA(IconResourceId));
-  if (icon == nullptr) icon = LoadIconA(WindowState.Instance, MAKEINTRESOURCEA(32512));
+  if (IconResourceId != 0) icon = LoadIconA(WindowState.instance, MAKEINTRESOURCEA(IconResourceId));
+  if (icon == nullptr) icon = LoadIconA(WindowState.instance, MAKEINTRESOURCEA(32512));
   if (icon == nullptr) icon = LoadIconA(nullptr, MAKEINTRESOURCEA(32512));
   return icon;
 }
@@ -116,7 +116,7 @@ void RegisterWindowClass() {
   windowClass.cbSize = sizeof windowClass;  // 48 bytes in the 32-bit product
   windowClass.style = CS_HREDRAW | CS_VREDRAW;
   windowClass.lpfnWndProc = MainWindowProcedure;
-  windowClass.hInstance = WindowState.Instance;
+  windowClass.hInstance = WindowState.instance;
   windowClass.hIcon = ClassIcon();
   windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));
   windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
@@ -139,7 +139,7 @@ HWND CreateWindowModeWindow(int* cursorFlag) {
   if (LayeredWindow) exStyle += WS_EX_LAYERED;
   DWORD style = WindowModeStyles[index];
   if (ModeSwitchByUser) style += WS_MAXIMIZEBOX;
-  if (WindowState.StyleApplied) style += WS_VISIBLE;
+  if (WindowState.styleApplied) style += WS_VISIBLE;
   if (ResizableWindow) style += WS_THICKFRAME;
   *cursorFlag = 1;
 
@@ -149,24 +149,24 @@ HWND CreateWindowModeWindow(int* cursorFlag) {
     height = WindowHeight;
   } else {
     if (WindowSizeSet) {
-      ScaleRateX = static_cast<double>(WindowWidth) / WindowState.DrawWidth;
-      ScaleRateY = static_cast<double>(WindowHeight) / WindowState.DrawHeight;
+      ScaleRateX = static_cast<double>(WindowWidth) / WindowState.drawWidth;
+      ScaleRateY = static_cast<double>(WindowHeight) / WindowState.drawHeight;
     }
-    width = DoubleToInt(WindowState.DrawWidth * ReadRate(ScaleRateX));
-    height = DoubleToInt(WindowState.DrawHeight * ReadRate(ScaleRateY));
+    width = DoubleToInt(WindowState.drawWidth * ReadRate(ScaleRateX));
+    height = DoubleToInt(WindowState.drawHeight * ReadRate(ScaleRateY));
   }
   const RECT place = PlaceWindowForClient(width, height, style, exStyle, FALSE);
   return CreateWindowExA(exStyle, WindowClassName, WindowTitle, style, place.left, place.top,
                          place.right - place.left, place.bottom - place.top, nullptr, MenuHandle,
-                         WindowState.Instance, nullptr);
+                         WindowState.instance, nullptr);
 }
 
 HWND CreateFullScreenWindow(int* cursorFlag) {
   LogAdd("フルスクリーンモード用のウインドウを作成します\n");
   *cursorFlag = 0;
-  return CreateWindowExA(kFullScreenExStyle, WindowClassName, WindowTitle, kFullScreenStyle, 0,
-                         0, WindowState.DrawWidth, WindowState.DrawHeight, nullptr, nullptr,
-                         WindowState.Instance, nullptr);
+  return CreateWindowExA(kFullScreenExStyle, WindowClassName, WindowTitle, kFullScreenStyle, 0, 0,
+                         WindowState.drawWidth, WindowState.drawHeight, nullptr, nullptr,
+                         WindowState.instance, nullptr);
 }
 
 // Steps that make the window itself; −1 when the library has to stop.
@@ -176,25 +176,25 @@ int MakeWindow() {
   // their texts is kept here.
   int cursorFlag = 1;
   if (ExternalWindow) {
-    WindowState.MainWindow = ExternalWindowHandle;
-    WindowState.ExternalPreviousProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(
-        ExternalWindowHandle, GWLP_WNDPROC));
+    WindowState.mainWindow = ExternalWindowHandle;
+    WindowState.externalPreviousProc =
+        reinterpret_cast<WNDPROC>(GetWindowLongPtrA(ExternalWindowHandle, GWLP_WNDPROC));
     SetWindowLongPtrA(ExternalWindowHandle, GWLP_WNDPROC,
                       reinterpret_cast<LONG_PTR>(MainWindowProcedure));
   } else {
-    WindowState.CreatingWindow = 1;
+    WindowState.creatingWindow = 1;
     RegisterWindowClass();
     if (WindowTitle[0] == '\0') strcpy(WindowTitle, "LmLib");
-    HWND window = WindowModeFlag ? CreateWindowModeWindow(&cursorFlag)
-                                 : CreateFullScreenWindow(&cursorFlag);
+    HWND window =
+        WindowModeFlag ? CreateWindowModeWindow(&cursorFlag) : CreateFullScreenWindow(&cursorFlag);
     if (window == nullptr) {
-      WindowState.MainWindow = nullptr;
-      WindowState.CreatingWindow = 0;
+      WindowState.mainWindow = nullptr;
+      WindowState.creatingWindow = 0;
       RaiseQuit();
       LogAdd("ウインドウの作成に失敗しました\n");
       return -1;
     }
-    WindowState.MainWindow = window;
+    WindowState.mainWindow = window;
     LogAdd("ウインドウの作成に成功しました\n");
     if (HiddenWindow) {
       ShowWindow(window, SW_HIDE);
@@ -205,25 +205,28 @@ int MakeWindow() {
     }
   }
 
-  WindowState.ClosePosted = 0;
-  WindowState.WindowDestroyed = 0;
-  WindowState.WindowActive = 1;
+  WindowState.closePosted = 0;
+  WindowState.windowDestroyed = 0;
+  WindowState.windowActive = 1;
   if (!WindowModeFlag) {
     LogAdd("カーソルを不可視にしました\n");
     SetCursor(nullptr);
   }
   LogAdd("ＩＭＥを無効にしました\n");
-  const bool imeInUse = CharInputHooks.ImeInUse != nullptr && CharInputHooks.ImeInUse();
+  const bool imeInUse = CharInputHooks.imeInUse != nullptr && CharInputHooks.imeInUse();
   if (!imeInUse && PlatformApis.WINNLSEnableIME != nullptr)
-    PlatformApis.WINNLSEnableIME(WindowState.MainWindow, FALSE);
+    PlatformApis.WINNLSEnableIME(WindowState.mainWindow, FALSE);
   if (WindowModeFlag) ComputeClientArea();
   SetMouseVisible(cursorFlag);
   LibraryEnding = 0;
   if (!ExternalWindow) {
-    BringWindowToTop(WindowState.MainWindow);
+    BringWindowToTop(WindowState.mainWindow);
     if (!HiddenWindow) FitWindowToClient();
   }
-  WindowState.CreatingWindow = 0;
+  WindowState.creatingWindow = 0;
+  // The window starts active: the system keys are held from the start, not only after the
+  // first switch away and back.
+  SetSystemKeyHooks(WindowState.windowActive);
   return 0;
 }
 
@@ -231,9 +234,9 @@ int MakeWindow() {
 
 int StartMainWindow() {
   ResetWindowState();
-  WindowState.Instance = GetModuleHandleA(nullptr);
-  WindowState.MainThreadId = GetCurrentThreadId();
-  AsyncLoaderInit(WindowState.MainThreadId);
+  WindowState.instance = GetModuleHandleA(nullptr);
+  WindowState.mainThreadId = GetCurrentThreadId();
+  AsyncLoaderInit(WindowState.mainThreadId);
   FileHandlesStart();
   LookUpLayeredWindowUpdate();
   DefaultClassName();
@@ -241,7 +244,7 @@ int StartMainWindow() {
   SystemFacts.desktopWidth = GetSystemMetrics(SM_CXSCREEN);
   SystemFacts.desktopHeight = GetSystemMetrics(SM_CYSCREEN);
   SystemFacts.desktopColorBits = DesktopColorBits();
-  ReadDrawingSize(&WindowState.DrawWidth, &WindowState.DrawHeight);
+  ReadDrawingSize(&WindowState.drawWidth, &WindowState.drawHeight);
   RunTimerPrecisionTest();
   SeedRandom(static_cast<uint32_t>(ClockMilliseconds()));
   TurnScreenSaverOff();

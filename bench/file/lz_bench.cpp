@@ -17,7 +17,6 @@ namespace {
 
 using lmtest::BestSeconds;
 
-
 std::vector<uint8_t> MakeText(size_t size) {
   static const char* const words[] = {
       "the",     "graphic", "handle",     "is",           "loaded", "from",    "an",    "archive",
@@ -59,7 +58,6 @@ std::vector<uint8_t> ZlibCompress(const std::vector<uint8_t>& data, int level) {
   out.resize(size);
   return out;
 }
-
 
 void Run(const char* name, const std::vector<uint8_t>& data) {
   const std::vector<uint8_t> lz = lmarc::LzEncode(data.data(), data.size());

@@ -32,8 +32,9 @@ double Now() {
 
 // 2000 characters in lines of 40: ASCII letters and a run of common kanji (CP932).
 std::vector<std::string> Paragraph() {
-  const char* kanji = "日本語文字表示速度計測漢字平仮名片仮名東京大阪京都名古屋札幌福岡"
-                      "春夏秋冬山川海空雨雪風花鳥月星光音楽映画時間今日明朝昼夜";
+  const char* kanji =
+      "日本語文字表示速度計測漢字平仮名片仮名東京大阪京都名古屋札幌福岡"
+      "春夏秋冬山川海空雨雪風花鳥月星光音楽映画時間今日明朝昼夜";
   std::vector<std::string> units;
   for (const char* p = kanji; *p; p += 2) units.push_back(std::string(p, 2));
   std::vector<std::string> lines;
@@ -82,7 +83,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> lines = Paragraph();
   int step = FontLineHeight(font);
   auto y = [&](size_t i) { return (int)(i % 26) * step; };
-  for (size_t i = 0; i < lines.size(); i++) DrawTextWithFont(0, y(i), lines[i].c_str(), 0xFFFFFF, font);
+  for (size_t i = 0; i < lines.size(); i++)
+    DrawTextWithFont(0, y(i), lines[i].c_str(), 0xFFFFFF, font);
 
   // The sprites: one graphic per cached glyph cell, drawn where the text draws that glyph.
   std::vector<int> cellGraphic(kMaxCacheCells, -1);
@@ -91,7 +93,9 @@ int main(int argc, char** argv) {
     int pen = 0;
     unsigned lookup, platform;
     const char* t = lines[i].c_str();
-    for (int at = 0, n; (n = NextCharacter(t, at, (int)lines[i].size(), f->charSet, &lookup, &platform)) > 0; at += n) {
+    for (int at = 0, n;
+         (n = NextCharacter(t, at, (int)lines[i].size(), f->charSet, &lookup, &platform)) > 0;
+         at += n) {
       GlyphSlot* s = f->lookup[lookup].slot;
       if (!s) continue;
       if (s->width > 0) {
@@ -110,7 +114,8 @@ int main(int argc, char** argv) {
     double a = Now();
     for (int i = 0; i < frames; i++) {
       ClearDrawTarget(nullptr);
-      for (size_t l = 0; l < lines.size(); l++) DrawTextWithFont(0, y(l), lines[l].c_str(), 0xFFFFFF, font);
+      for (size_t l = 0; l < lines.size(); l++)
+        DrawTextWithFont(0, y(l), lines[l].c_str(), 0xFFFFFF, font);
       FlipScreen();
     }
     double b = Now();
@@ -124,8 +129,10 @@ int main(int argc, char** argv) {
     sprite.push_back(2000.0 * frames / (c - b));
   }
   double t = Median(text), s = Median(sprite);
-  printf("cached text: %.0f glyphs/s\nsprites of the same texture: %.0f sprites/s (%zu quads per frame)\n",
-         t, s, quads.size());
+  printf(
+      "cached text: %.0f glyphs/s\nsprites of the same texture: %.0f sprites/s (%zu quads per "
+      "frame)\n",
+      t, s, quads.size());
   printf("text / sprite cost per glyph: %.2f\n", s / t);
 
   // Misses: the cache emptied, 400 different characters rendered and uploaded, no drawing.
@@ -143,8 +150,10 @@ int main(int argc, char** argv) {
   TextWidthWithFont(many.c_str(), -1, font);
   double missSeconds = (Now() - a) / 400.0;
   double cachedSeconds = 1.0 / t;
-  printf("cache misses in one text of 400 new characters: %.1f us per glyph, %.1f x a cached glyph "
-         "drawn (%.2f us)\n", missSeconds * 1e6, missSeconds / cachedSeconds, cachedSeconds * 1e6);
+  printf(
+      "cache misses in one text of 400 new characters: %.1f us per glyph, %.1f x a cached glyph "
+      "drawn (%.2f us)\n",
+      missSeconds * 1e6, missSeconds / cachedSeconds, cachedSeconds * 1e6);
   // The same misses with the texture left out: the glyphs alone (rendered, not uploaded).
   std::string third = kanji(0x8D);
   ResetGlyphCache(f);
@@ -177,8 +186,9 @@ int main(int argc, char** argv) {
   a = Now();
   UploadDirtyCells(f);
   printf("  one upload of 480 x 504 cells: %.1f ms\n", (Now() - a) * 1e3);
-  printf("a lone miss: GetGlyphOutlineA %.1f us + one cell upload %.1f us = %.1f x a cached glyph\n",
-         glyphSeconds * 1e6, uploadSeconds * 1e6, (glyphSeconds + uploadSeconds) / cachedSeconds);
+  printf(
+      "a lone miss: GetGlyphOutlineA %.1f us + one cell upload %.1f us = %.1f x a cached glyph\n",
+      glyphSeconds * 1e6, uploadSeconds * 1e6, (glyphSeconds + uploadSeconds) / cachedSeconds);
   fflush(stdout);
   EndLibrary();
   return 0;

@@ -26,10 +26,16 @@ int main() {
   double set = Seconds(rounds, [&](int i) { memset(a.data(), i, a.size()); });
   MemImgFill(&screen16, nullptr, 0xF81F);
   double copy = Seconds(rounds, [&](int) { MemImgCopy(&screen32, &screen16, nullptr, 0, 0); });
-  double plain = Seconds(rounds, [&](int i) { memcpy(b.data(), a.data(), a.size()); a[0] = (unsigned char)i; });
-  printf("640x480 32-bit fill: %.3f ms per frame, ratio to memset %.2f\n", fill * 1000 / rounds, fill / set);
-  printf("640x480 16->32-bit copy: %.3f ms per frame against memcpy of the 32-bit screen, ratio %.2f (target <= 2)\n",
-         copy * 1000 / rounds, copy / plain);
+  double plain = Seconds(rounds, [&](int i) {
+    memcpy(b.data(), a.data(), a.size());
+    a[0] = (unsigned char)i;
+  });
+  printf("640x480 32-bit fill: %.3f ms per frame, ratio to memset %.2f\n", fill * 1000 / rounds,
+         fill / set);
+  printf(
+      "640x480 16->32-bit copy: %.3f ms per frame against memcpy of the 32-bit screen, ratio %.2f "
+      "(target <= 2)\n",
+      copy * 1000 / rounds, copy / plain);
   MemImgRelease(&screen32);
   MemImgRelease(&screen16);
   return 0;

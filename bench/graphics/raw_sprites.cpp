@@ -5,8 +5,8 @@
 // followed by an event query polled with Sleep(1) (paced), so the driver does not spin a core.
 //
 //   raw_sprites.exe SIZE COUNT FRAMES [options]
-// prints "raw: N sprites/s". The options make the device more like the library's one, one
-// factor at a time, to find what a difference costs:
+// prints "raw: N sprites/s" and "processor: N us per frame". The options make the device more
+// like the library's one, one factor at a time, to find what a difference costs:
 //   unpaced  no event query after the present      copy      D3DSWAPEFFECT_COPY
 //   lockable lockable back buffer                  zbuffer   a bound depth surface (Z test on)
 //   zoff     a bound depth surface, Z test off     rects     present with source and dest rects
@@ -16,6 +16,7 @@
 #include <windows.h>
 #include <d3d9.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,18 +40,30 @@ Options ParseOptions(int argc, char** argv) {
   Options o;
   for (int i = 4; i < argc; i++) {
     const char* a = argv[i];
-    if (!strcmp(a, "unpaced")) o.paced = false;
-    else if (!strcmp(a, "copy")) o.copy = true;
-    else if (!strcmp(a, "lockable")) o.lockable = true;
-    else if (!strcmp(a, "zbuffer")) o.zbuffer = true;
-    else if (!strcmp(a, "zoff")) o.zbuffer = o.zoff = true;
-    else if (!strcmp(a, "rects")) o.rects = true;
-    else if (!strcmp(a, "mixed")) o.mixed = true;
-    else if (!strcmp(a, "ex")) o.ex = true;
-    else if (!strcmp(a, "flat")) o.flat = true;
-    else if (!strcmp(a, "vsync")) o.vsync = true;
-    else if (!strcmp(a, "latency1")) o.ex = o.latency1 = true;
-    else fprintf(stderr, "unknown option %s\n", a);
+    if (!strcmp(a, "unpaced"))
+      o.paced = false;
+    else if (!strcmp(a, "copy"))
+      o.copy = true;
+    else if (!strcmp(a, "lockable"))
+      o.lockable = true;
+    else if (!strcmp(a, "zbuffer"))
+      o.zbuffer = true;
+    else if (!strcmp(a, "zoff"))
+      o.zbuffer = o.zoff = true;
+    else if (!strcmp(a, "rects"))
+      o.rects = true;
+    else if (!strcmp(a, "mixed"))
+      o.mixed = true;
+    else if (!strcmp(a, "ex"))
+      o.ex = true;
+    else if (!strcmp(a, "flat"))
+      o.flat = true;
+    else if (!strcmp(a, "vsync"))
+      o.vsync = true;
+    else if (!strcmp(a, "latency1"))
+      o.ex = o.latency1 = true;
+    else
+      fprintf(stderr, "unknown option %s\n", a);
   }
   return o;
 }
@@ -72,7 +85,8 @@ IDirect3DDevice9* MakeDevice(HWND window, const Options& o) {
     IDirect3D9Ex* d3d = nullptr;
     if (FAILED(Direct3DCreate9Ex(D3D_SDK_VERSION, &d3d))) return nullptr;
     IDirect3DDevice9Ex* dev = nullptr;
-    HRESULT r = d3d->CreateDeviceEx(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, flags, &pp, nullptr, &dev);
+    HRESULT r =
+        d3d->CreateDeviceEx(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, flags, &pp, nullptr, &dev);
     d3d->Release();
     if (FAILED(r)) return nullptr;
     if (o.latency1) dev->SetMaximumFrameLatency(1);
@@ -96,12 +110,24 @@ IDirect3DTexture9* MakeTexture(IDirect3DDevice9* device, bool ex) {
   D3DLOCKED_RECT lock;
   if (SUCCEEDED(texture->LockRect(0, &lock, nullptr, 0))) {
     for (int y = 0; y < 256; y++) {
-      auto* row = reinterpret_cast<DWORD*>(static_cast<unsigned char*>(lock.pBits) + y * lock.Pitch);
+      auto* row =
+          reinterpret_cast<DWORD*>(static_cast<unsigned char*>(lock.pBits) + y * lock.Pitch);
       for (int x = 0; x < 256; x++) row[x] = (DWORD)((x * 8 & 255) << 24) | 0x00FF8040u;
     }
     texture->UnlockRect(0);
   }
   return texture;
+}
+
+// Processor time of the whole process, the driver's threads included: the work a frame costs,
+// which other programs on the machine do not stretch the way they stretch the clock.
+double ProcessorSeconds() {
+  FILETIME created, ended, kernel, user;
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user)) return 0;
+  auto value = [](const FILETIME& t) {
+    return double((uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime) * 1e-7;
+  };
+  return value(kernel) + value(user);
 }
 
 void Pace(IDirect3DQuery9* query) {
@@ -128,8 +154,9 @@ int main(int argc, char** argv) {
   RegisterClassA(&wc);
   RECT r = {0, 0, 640, 480};
   AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
-  HWND window = CreateWindowA("LmRawSprites", "raw", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
-                              r.right - r.left, r.bottom - r.top, nullptr, nullptr, wc.hInstance, nullptr);
+  HWND window =
+      CreateWindowA("LmRawSprites", "raw", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, r.right - r.left,
+                    r.bottom - r.top, nullptr, nullptr, wc.hInstance, nullptr);
   IDirect3DDevice9* device = window ? MakeDevice(window, o) : nullptr;
   IDirect3DTexture9* texture = device ? MakeTexture(device, o.ex) : nullptr;
   if (!texture) {
@@ -138,7 +165,8 @@ int main(int argc, char** argv) {
   }
   IDirect3DSurface9* depth = nullptr;
   if (o.zbuffer) {
-    device->CreateDepthStencilSurface(1024, 512, D3DFMT_D16, D3DMULTISAMPLE_NONE, 0, TRUE, &depth, nullptr);
+    device->CreateDepthStencilSurface(1024, 512, D3DFMT_D16, D3DMULTISAMPLE_NONE, 0, TRUE, &depth,
+                                      nullptr);
     device->SetDepthStencilSurface(depth);
     device->SetRenderState(D3DRS_ZENABLE, o.zoff ? FALSE : TRUE);
     device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
@@ -176,7 +204,8 @@ int main(int argc, char** argv) {
       v[5] = v[1];
       v += 6;
     }
-    device->Clear(0, nullptr, D3DCLEAR_TARGET | (depth ? D3DCLEAR_ZBUFFER : 0), 0xFF000000, 1.0f, 0);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | (depth ? D3DCLEAR_ZBUFFER : 0), 0xFF000000, 1.0f,
+                  0);
     device->BeginScene();
     device->SetFVF(kFvf);
     device->SetTexture(0, texture);
@@ -188,11 +217,14 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 5; i++) frame();  // warm-up
   LARGE_INTEGER f, a, b;
   QueryPerformanceFrequency(&f);
+  double cpuStart = ProcessorSeconds();
   QueryPerformanceCounter(&a);
   for (int i = 0; i < frames; i++) frame();
   QueryPerformanceCounter(&b);
+  double cpu = ProcessorSeconds() - cpuStart;
   double seconds = double(b.QuadPart - a.QuadPart) / double(f.QuadPart);
   printf("raw: %.0f sprites/s\n", double(frames) * count / seconds);
+  printf("processor: %.1f us per frame\n", cpu * 1e6 / frames);
   if (query) query->Release();
   if (depth) depth->Release();
   texture->Release();

@@ -1,14 +1,19 @@
 // Sprites per second under the real device: N sprites from one texture drawn per frame through
 // DrawGraphic and presented with FlipScreen, against raw_sprites.exe, a separate plain Direct3D 9
 // program started from here in the same run, rounds interleaved. 32 x 32 sprites show the fill
-// rate, 2 x 2 sprites the cost per sprite on the processor.
+// rate, 2 x 2 sprites the cost per sprite on the processor. The library starts as its start-up
+// does, base shaders included where the device has them.
 //
 //   graphics_sprite_bench.exe [frames] [rounds] [raw options]
-// frames is for 1,000 sprites; 10,000 sprites run a tenth as many (at least 20). For each case
-// it prints the median of the rounds as "DrawGraphic: N sprites/s" and
-// "raw: N sprites/s", then the ratio. The raw program paces each frame with an event query and
-// Sleep(1); the library's FlipScreen keeps at most one frame queued by itself, so the library loop
-// is a plain game loop.
+// frames is for 1,000 sprites; 10,000 sprites run a tenth as many (at least 30). For each case
+// it prints the median of the rounds as "DrawGraphic: N sprites/s" and "raw: N sprites/s", the
+// median of the rounds' ratios, and the same for the processor time each program spends per
+// frame over all its threads (the driver's included): on a busy machine the clock measures the
+// other programs as much as these two, while the processor time stays near the work done. The
+// raw program paces each frame with an event query and Sleep(1); the library's FlipScreen keeps
+// at most one frame queued by itself, so the library loop is a plain game loop.
+//   LMLIB_SPRITE_CASE=32x1000   runs one case alone
+//   LMLIB_SPRITE_FIXED=1        leaves the base shaders out (the fixed pipeline draws)
 #include <windows.h>
 #include <d3d9.h>
 
@@ -22,12 +27,14 @@
 #include "base/lifecycle.h"
 #include "graphics/device/device_sim.h"
 #include "graphics/device/device_state.h"
+#include "graphics/device_formats.h"
 #include "graphics/device_start.h"
 #include "graphics/draw_graphic.h"
 #include "graphics/draw_target.h"
 #include "graphics/graphic_record.h"
 #include "graphics/graphics_settings.h"
 #include "graphics/screen_mode.h"
+#include "graphics/shaders/shader_hooks.h"
 #include "graphics/vertex_batch.h"
 #include "window/window.h"
 
@@ -62,22 +69,50 @@ int MakeSprite(int size) {
   return handle;
 }
 
-// Sprites per second; *calls gets the draw calls per frame.
-double RunLibrary(int handle, const std::vector<Sprite>& sprites, int frames, double* calls) {
+struct LibraryRound {
+  double spritesPerSecond;
+  double callsPerFrame;
+  double drawMicroseconds;       // per frame, in the DrawGraphic calls alone
+  double processorMicroseconds;  // per frame, processor time of the whole process
+};
+
+// Processor time of the whole process, the driver's threads included: the work a frame costs,
+// which other programs on the machine do not stretch the way they stretch the clock.
+double ProcessorSeconds() {
+  FILETIME created, ended, kernel, user;
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user)) return 0;
+  auto value = [](const FILETIME& t) {
+    return double((uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime) * 1e-7;
+  };
+  return value(kernel) + value(user);
+}
+
+LibraryRound RunLibrary(int handle, const std::vector<Sprite>& sprites, int frames) {
+  LARGE_INTEGER f, a, b, d0, d1;
+  QueryPerformanceFrequency(&f);
+  int64_t drawTicks = 0;
   auto frame = [&] {
     ClearDrawTarget(nullptr);
+    QueryPerformanceCounter(&d0);
     for (const Sprite& s : sprites) DrawGraphic(s.x, s.y, handle, 1);
+    QueryPerformanceCounter(&d1);
+    drawTicks += d1.QuadPart - d0.QuadPart;
     FlipScreen();
   };
   for (int i = 0; i < 5; i++) frame();  // warm-up, as the raw program does
-  LARGE_INTEGER f, a, b;
-  QueryPerformanceFrequency(&f);
+  drawTicks = 0;
   int before = BatchDrawCalls;
+  double cpuStart = ProcessorSeconds();
   QueryPerformanceCounter(&a);
   for (int i = 0; i < frames; i++) frame();
   QueryPerformanceCounter(&b);
-  *calls = double(BatchDrawCalls - before) / frames;
-  return double(frames) * sprites.size() * double(f.QuadPart) / double(b.QuadPart - a.QuadPart);
+  LibraryRound r;
+  r.processorMicroseconds = (ProcessorSeconds() - cpuStart) * 1e6 / frames;
+  r.callsPerFrame = double(BatchDrawCalls - before) / frames;
+  r.spritesPerSecond =
+      double(frames) * sprites.size() * double(f.QuadPart) / double(b.QuadPart - a.QuadPart);
+  r.drawMicroseconds = double(drawTicks) * 1e6 / double(f.QuadPart) / frames;
+  return r;
 }
 
 std::string RawProgramPath() {
@@ -88,11 +123,17 @@ std::string RawProgramPath() {
   return (slash == std::string::npos ? std::string() : s.substr(0, slash + 1)) + "raw_sprites.exe";
 }
 
-// Runs the raw program and reads its "raw: N sprites/s" line; -1 when it failed.
-double RunRaw(int size, int count, int frames, const char* extra) {
+struct RawRound {
+  double spritesPerSecond;       // -1 when the program failed
+  double processorMicroseconds;  // per frame
+};
+
+// Runs the raw program and reads its "raw: N sprites/s" and "processor: N us per frame" lines.
+RawRound RunRaw(int size, int count, int frames, const char* extra) {
+  RawRound failed = {-1, -1};
   SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
   HANDLE readEnd, writeEnd;
-  if (!CreatePipe(&readEnd, &writeEnd, &sa, 0)) return -1;
+  if (!CreatePipe(&readEnd, &writeEnd, &sa, 0)) return failed;
   SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
   std::string exe = RawProgramPath();
   char command[512];
@@ -104,7 +145,8 @@ double RunRaw(int size, int count, int frames, const char* extra) {
   si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   PROCESS_INFORMATION pi;
-  BOOL started = CreateProcessA(exe.c_str(), command, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+  BOOL started =
+      CreateProcessA(exe.c_str(), command, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
   CloseHandle(writeEnd);
   std::string out;
   if (started) {
@@ -116,9 +158,9 @@ double RunRaw(int size, int count, int frames, const char* extra) {
     CloseHandle(pi.hThread);
   }
   CloseHandle(readEnd);
-  size_t at = out.find("raw: ");
-  if (at == std::string::npos) return -1;
-  return atof(out.c_str() + at + 5);
+  size_t at = out.find("raw: "), cpu = out.find("processor: ");
+  if (at == std::string::npos || cpu == std::string::npos) return failed;
+  return {atof(out.c_str() + at + 5), atof(out.c_str() + cpu + 11)};
 }
 
 double Median(std::vector<double> v) {
@@ -130,7 +172,7 @@ double Median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
   int frames = argc > 1 ? atoi(argv[1]) : 60;
-  int rounds = argc > 2 ? atoi(argv[2]) : 3;
+  int rounds = argc > 2 ? atoi(argv[2]) : 5;
   const char* rawExtra = argc > 3 ? argv[3] : "";
   if (frames < 1 || rounds < 1) return 2;
   WNDCLASSA wc = {};
@@ -140,16 +182,21 @@ int main(int argc, char** argv) {
   RegisterClassA(&wc);
   RECT r = {0, 0, 640, 480};
   AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
-  HWND window = CreateWindowA("LmSpriteBench", "bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, r.right - r.left,
-                              r.bottom - r.top, nullptr, nullptr, wc.hInstance, nullptr);
-  WindowState.MainWindow = window;
-  WindowState.WindowActive = 1;
+  HWND window =
+      CreateWindowA("LmSpriteBench", "bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                    r.right - r.left, r.bottom - r.top, nullptr, nullptr, wc.hInstance, nullptr);
+  WindowState.mainWindow = window;
+  WindowState.windowActive = 1;
   WindowModeFlag = 1;
   UseRealDevice();
   SetScreenMode(640, 480, 32, 60);
   // The raw program presents immediately; so does the library here, for the same comparison.
-  GraphicsSettings.NoVerticalSyncWait = 1;
+  ScreenSettings.noVerticalSyncWait = 1;
   InstallDrawingHooks();
+  // As the library's start-up does: 2D drawing then runs through the base shaders where the
+  // device has them.
+  const char* fixed = getenv("LMLIB_SPRITE_FIXED");
+  if (!fixed || strcmp(fixed, "1")) InstallShaderHooks();
   if (InitializeGraphics() < 0 || !Direct3DActive) {
     printf("no Direct3D device\n");
     return 1;
@@ -158,27 +205,58 @@ int main(int argc, char** argv) {
   SetDrawTarget(kBackScreen);
 
   static const int kSizes[2] = {32, 2}, kCounts[2] = {1000, 10000};
+  const char* only = getenv("LMLIB_SPRITE_CASE");
   for (int size : kSizes)
     for (int count : kCounts) {
+      char name[32];
+      snprintf(name, sizeof name, "%dx%d", size, count);
+      if (only && *only && strcmp(only, name)) continue;
       int handle = MakeSprite(size);
       if (handle < 0) {
         printf("graphic not created\n");
         return 1;
       }
       std::vector<Sprite> sprites = Positions(size, count);
-      std::vector<double> lib, raw;
+      // Each round runs both, in the other order than the round before, so that a busy moment
+      // of the machine and the cost of going second fall on both alike; the ratio is the median
+      // of the rounds' ratios, each taken from two runs next to each other in time.
+      std::vector<double> lib, raw, ratios, draw, work, rawWork, workRatios;
       double calls = 0;
-      int n = frames * 1000 / count > 20 ? frames * 1000 / count : 20;
+      int n = frames * 1000 / count > 30 ? frames * 1000 / count : 30;
       for (int round = 0; round < rounds; round++) {
-        lib.push_back(RunLibrary(handle, sprites, n, &calls));
-        raw.push_back(RunRaw(size, count, n, rawExtra));
+        LibraryRound l;
+        RawRound w;
+        if (round & 1) {
+          l = RunLibrary(handle, sprites, n);
+          w = RunRaw(size, count, n, rawExtra);
+        } else {
+          w = RunRaw(size, count, n, rawExtra);
+          l = RunLibrary(handle, sprites, n);
+        }
+        calls = l.callsPerFrame;
+        lib.push_back(l.spritesPerSecond);
+        draw.push_back(l.drawMicroseconds);
+        work.push_back(l.processorMicroseconds);
+        raw.push_back(w.spritesPerSecond);
+        rawWork.push_back(w.processorMicroseconds);
+        ratios.push_back(w.spritesPerSecond > 0 ? l.spritesPerSecond / w.spritesPerSecond : 0.0);
+        workRatios.push_back(
+            l.processorMicroseconds > 0 ? w.processorMicroseconds / l.processorMicroseconds : 0.0);
       }
-      double l = Median(lib), w = Median(raw);
-      printf("%dx%d sprites, %d per frame, %d frames, median of %d:\n", size, size, count, n, rounds);
-      printf("  DrawGraphic: %.0f sprites/s (%.2f draw calls per frame)\n", l, calls);
-      printf("  raw: %.0f sprites/s\n", w);
+      printf("%dx%d sprites, %d per frame, %d frames, median of %d:\n", size, size, count, n,
+             rounds);
+      printf(
+          "  DrawGraphic: %.0f sprites/s (%.2f draw calls per frame, %.0f us per frame in the "
+          "calls, %s)\n",
+          Median(lib), calls, Median(draw),
+          DeviceCaps.shadersInUse ? "base shaders" : "fixed pipeline");
+      printf("  raw: %.0f sprites/s\n", Median(raw));
+      printf("  processor time per frame, whole process: DrawGraphic %.0f us, raw %.0f us\n",
+             Median(work), Median(rawWork));
       printf("  %dx%d x %d: DrawGraphic / raw ratio %.3f (target >= %.1f)\n", size, size, count,
-             w > 0 ? l / w : 0.0, size == 2 ? 0.9 : 1.0);
+             Median(ratios), size == 2 ? 0.9 : 1.0);
+      printf("  %dx%d x %d: processor work, raw / DrawGraphic ratio %.3f\n", size, size, count,
+             Median(workRatios));
       fflush(stdout);
       DeleteGraphic(handle);
     }

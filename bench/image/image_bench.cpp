@@ -3,11 +3,13 @@
 // libjpeg, and ConvertPixels of the common pairs against memcpy of the bytes they write.
 #include <png.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <jpeglib.h>
@@ -22,6 +24,9 @@
 
 using namespace LmLib;
 using Bytes = std::vector<uint8_t>;
+// A decoded picture's bytes, not cleared before decoding (a cleared vector would add a pass over
+// the whole picture that the library does not make).
+using Pixels = std::unique_ptr<uint8_t[]>;
 
 namespace {
 
@@ -75,7 +80,7 @@ void PngRead(png_structp png, png_bytep out, png_size_t n) {
 }
 
 // The reference: libpng alone, BGRA rows into one buffer.
-void BarePng(const Bytes& file, std::vector<uint8_t>& pixels) {
+void BarePng(const Bytes& file, Pixels& pixels) {
   MemReader r = {&file, 0};
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -86,7 +91,7 @@ void BarePng(const Bytes& file, std::vector<uint8_t>& pixels) {
   png_read_update_info(png, info);
   size_t rowBytes = png_get_rowbytes(png, info);
   png_uint_32 h = png_get_image_height(png, info);
-  pixels.resize(rowBytes * h);
+  pixels.reset(new uint8_t[rowBytes * h]);
   std::vector<png_bytep> rows(h);
   for (png_uint_32 y = 0; y < h; y++) rows[y] = &pixels[y * rowBytes];
   png_read_image(png, rows.data());
@@ -101,7 +106,7 @@ Bytes EncodeJpeg(int w, int h) {
   });
 }
 
-void BareJpeg(const Bytes& file, std::vector<uint8_t>& pixels) {
+void BareJpeg(const Bytes& file, Pixels& pixels) {
   jpeg_decompress_struct d;
   jpeg_error_mgr err;
   d.err = jpeg_std_error(&err);
@@ -111,10 +116,11 @@ void BareJpeg(const Bytes& file, std::vector<uint8_t>& pixels) {
   d.out_color_space = JCS_EXT_BGR;
   jpeg_start_decompress(&d);
   size_t pitch = size_t(d.output_width) * 3;
-  pixels.resize(pitch * d.output_height);
+  pixels.reset(new uint8_t[pitch * d.output_height]);
   while (d.output_scanline < d.output_height) {
     JSAMPROW rows[16];
-    for (int i = 0; i < 16; i++) rows[i] = &pixels[std::min<size_t>(d.output_scanline + i, d.output_height - 1) * pitch];
+    for (int i = 0; i < 16; i++)
+      rows[i] = &pixels[std::min<size_t>(d.output_scanline + i, d.output_height - 1) * pitch];
     jpeg_read_scanlines(&d, rows, 16);
   }
   jpeg_finish_decompress(&d);
@@ -123,26 +129,46 @@ void BareJpeg(const Bytes& file, std::vector<uint8_t>& pixels) {
 
 void LoadOnce(const LoaderSettings& s, const Bytes& file) {
   BaseImage image;
-  if (LoadBaseImage(&s, nullptr, file.data(), int(file.size()), 1, 0, 0, &image, nullptr, nullptr) != 0) abort();
+  if (LoadBaseImage(&s, nullptr, file.data(), int(file.size()), 1, 0, 0, &image, nullptr,
+                    nullptr) != 0)
+    abort();
   ReleaseBaseImage(&image);
 }
 
-// The library and the bare codec in alternate rounds, so that a busy moment of the machine falls
-// on both; the best round of each counts.
+// The library and the bare codec in adjacent pairs, each pair in the other order than the last, so
+// that a busy moment of the machine and the cost of coming second fall on both alike. The best
+// round of each is reported; the ratio is the median of the pairs' ratios, which a load that comes
+// and goes moves less than a ratio of two minima taken at different moments.
+struct Paired {
+  double libraryBest, bareBest, ratio;
+};
+
 template <typename F, typename G>
-void Interleaved(int rounds, F library, G bare, double* libraryBest, double* bareBest) {
-  *libraryBest = *bareBest = 1e9;
+Paired Interleaved(int rounds, F library, G bare) {
+  Paired out = {1e9, 1e9, 0};
+  std::vector<double> ratios;
   for (int i = 0; i < rounds; i++) {
-    double b = BestSeconds(1, bare), l = BestSeconds(1, library);
-    if (b < *bareBest) *bareBest = b;
-    if (l < *libraryBest) *libraryBest = l;
+    double b, l;
+    if (i & 1) {
+      l = BestSeconds(1, library);
+      b = BestSeconds(1, bare);
+    } else {
+      b = BestSeconds(1, bare);
+      l = BestSeconds(1, library);
+    }
+    out.bareBest = std::min(out.bareBest, b);
+    out.libraryBest = std::min(out.libraryBest, l);
+    ratios.push_back(l / b);
   }
+  std::sort(ratios.begin(), ratios.end());
+  out.ratio = ratios[ratios.size() / 2];
+  return out;
 }
 
 // One pair on the plain loop and on the best vector path, each against memcpy of the destination
 // bytes (what the converter must write), best of 20.
-void ConvertPair(const char* name, const ColorFormat* dst, const ColorFormat* src, int key, bool alphaImage,
-                 int w, int h) {
+void ConvertPair(const char* name, const ColorFormat* dst, const ColorFormat* src, int key,
+                 bool alphaImage, int w, int h) {
   std::vector<uint8_t> s(size_t(w) * h * src->bytesPerPixel), d(size_t(w) * h * dst->bytesPerPixel),
       a(size_t(w) * h * 4), copy(d.size());
   for (size_t i = 0; i < s.size(); i++) s[i] = uint8_t(i * 7 + (i >> 9));
@@ -150,8 +176,8 @@ void ConvertPair(const char* name, const ColorFormat* dst, const ColorFormat* sr
   ImageRect rect = {0, 0, w, h};
   int spitch = w * src->bytesPerPixel, dpitch = w * dst->bytesPerPixel;
   auto convert = [&] {
-    ConvertPixels(d.data(), dpitch, dst, s.data(), spitch, src, alphaImage ? a.data() : nullptr, w * 4, x, 0, 0,
-                  &rect, key, 0xFF00FF, 0, 0, 0);
+    ConvertPixels(d.data(), dpitch, dst, s.data(), spitch, src, alphaImage ? a.data() : nullptr,
+                  w * 4, x, 0, 0, &rect, key, 0xFF00FF, 0, 0, 0);
   };
   int best = LimitConvertPath(kConvertSsse3);
   double fast = BestSeconds(20, convert);
@@ -160,31 +186,45 @@ void ConvertPair(const char* name, const ColorFormat* dst, const ColorFormat* sr
   LimitConvertPath(kConvertSsse3);
   double bytes = BestSeconds(20, [&] { memcpy(d.data(), copy.data(), copy.size()); });
   printf("  %-44s %7.3f ms (plain %7.3f)  memcpy %6.3f ms  %s  ratio %5.2f (target <= 2)\n", name,
-         fast * 1e3, plain * 1e3, bytes * 1e3, best == kConvertSsse3 ? "ssse3" : best == kConvertSse2 ? "sse2 " : "plain", fast / bytes);
+         fast * 1e3, plain * 1e3, bytes * 1e3,
+         best == kConvertSsse3  ? "ssse3"
+         : best == kConvertSse2 ? "sse2 "
+                                : "plain",
+         fast / bytes);
 }
 
-}  // namespace
-
-int main() {
+// The codecs, each decoding one picture from memory through LoadBaseImage and through the bare
+// library in alternate rounds.
+void BenchCodecs(int rounds) {
   LoaderSettings settings;
   MakeLoaderSettings(&settings);
   Bytes png = EncodePng(816, 880);
-  // The references allocate their output afresh each time, as the library does.
-  double lib, bare;
-  Interleaved(15, [&] { LoadOnce(settings, png); }, [&] {
-    std::vector<uint8_t> out;
-    BarePng(png, out);
-  }, &lib, &bare);
-  printf("PNG 816x880 RGBA (%zu bytes): LoadBaseImage %.2f ms, bare libpng %.2f ms, ratio %.3f (target <= 1.1)\n", png.size(),
-         lib * 1e3, bare * 1e3, lib / bare);
+  // The references allocate their output afresh each time and leave it unfilled until the codec
+  // writes it, as the library does.
+  Paired p = Interleaved(
+      rounds, [&] { LoadOnce(settings, png); },
+      [&] {
+        Pixels out;
+        BarePng(png, out);
+      });
+  printf(
+      "PNG 816x880 RGBA (%zu bytes): LoadBaseImage %.2f ms, bare libpng %.2f ms, ratio %.3f "
+      "(target <= 1.1)\n",
+      png.size(), p.libraryBest * 1e3, p.bareBest * 1e3, p.ratio);
   Bytes jpeg = EncodeJpeg(2048, 1536);
-  Interleaved(10, [&] { LoadOnce(settings, jpeg); }, [&] {
-    std::vector<uint8_t> out;
-    BareJpeg(jpeg, out);
-  }, &lib, &bare);
-  printf("JPEG 2048x1536 (%zu bytes): LoadBaseImage %.2f ms, bare libjpeg %.2f ms, ratio %.3f (target <= 1.1)\n", jpeg.size(),
-         lib * 1e3, bare * 1e3, lib / bare);
+  p = Interleaved(
+      rounds, [&] { LoadOnce(settings, jpeg); },
+      [&] {
+        Pixels out;
+        BareJpeg(jpeg, out);
+      });
+  printf(
+      "JPEG 2048x1536 (%zu bytes): LoadBaseImage %.2f ms, bare libjpeg %.2f ms, ratio %.3f (target "
+      "<= 1.1)\n",
+      jpeg.size(), p.libraryBest * 1e3, p.bareBest * 1e3, p.ratio);
+}
 
+void BenchConversions() {
   ColorFormat pal;
   memset(&pal, 0, sizeof(pal));
   MakeGray8Format(&pal);
@@ -205,5 +245,20 @@ int main() {
   ConvertPair("8-bit palette -> A8R8G8B8", argb, &pal, 0, false, w, h);
   ConvertPair("8-bit palette -> A8R8G8B8, transparent colour", argb, &pal, 1, false, w, h);
   ConvertPair("R5G6B5 -> X8R8G8B8", xrgb, r565, 0, false, w, h);
+}
+
+}  // namespace
+
+//   image_bench [codecs|convert|all] [codec rounds]   (default: all, 31 rounds)
+int main(int argc, char** argv) {
+  const char* part = argc > 1 ? argv[1] : "all";
+  int rounds = argc > 2 ? atoi(argv[2]) : 31;
+  bool all = !strcmp(part, "all");
+  if (rounds < 1 || (!all && strcmp(part, "codecs") && strcmp(part, "convert"))) {
+    fprintf(stderr, "usage: image_bench [codecs|convert|all] [codec rounds]\n");
+    return 2;
+  }
+  if (all || !strcmp(part, "codecs")) BenchCodecs(rounds);
+  if (all || !strcmp(part, "convert")) BenchConversions();
   return 0;
 }

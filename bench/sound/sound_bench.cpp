@@ -54,7 +54,7 @@ uint32_t Convert(const Bytes& file) {
     if (ConvertAll(&c, nullptr, &pcm, &size) == 0) TrackedFree(pcm);
     CloseSoundConverter(&c);
   }
-  source.ops.Close(source.handle);
+  source.ops.close(source.handle);
   return size;
 }
 
@@ -82,12 +82,14 @@ long OggTell(void* m) { return static_cast<long>(static_cast<OggMemory*>(m)->at)
 void BareVorbis(const Bytes& file, Bytes* out) {
   OggMemory m{&file, 0};
   OggVorbis_File vf;
-  if (ov_open_callbacks(&m, &vf, nullptr, 0, ov_callbacks{OggRead, OggSeek, nullptr, OggTell}) != 0) return;
+  if (ov_open_callbacks(&m, &vf, nullptr, 0, ov_callbacks{OggRead, OggSeek, nullptr, OggTell}) != 0)
+    return;
   char buffer[4096];
   int section;
   long n;
   out->clear();
-  while ((n = ov_read(&vf, buffer, sizeof(buffer), 0, 2, 1, &section)) > 0) out->insert(out->end(), buffer, buffer + n);
+  while ((n = ov_read(&vf, buffer, sizeof(buffer), 0, 2, 1, &section)) > 0)
+    out->insert(out->end(), buffer, buffer + n);
   ov_clear(&vf);
 }
 
@@ -98,7 +100,8 @@ bool WavParts(const Bytes& file, Bytes* format, Bytes* data) {
     uint32_t size;
     memcpy(&size, &file[at + 4], 4);
     if (at + 8 + size > file.size()) return false;
-    if (memcmp(&file[at], "fmt ", 4) == 0) format->assign(file.begin() + at + 8, file.begin() + at + 8 + size);
+    if (memcmp(&file[at], "fmt ", 4) == 0)
+      format->assign(file.begin() + at + 8, file.begin() + at + 8 + size);
     if (memcmp(&file[at], "data", 4) == 0) {
       data->assign(file.begin() + at + 8, file.begin() + at + 8 + size);
       return true;
@@ -113,11 +116,11 @@ void BareAcm(Bytes format, const Bytes& data) {
   if (format.size() < 18) format.resize(18, 0);
   WAVEFORMATEX pcm{};
   pcm.wFormatTag = WAVE_FORMAT_PCM;
-  AcmLibrary.FormatSuggest(nullptr, reinterpret_cast<WAVEFORMATEX*>(format.data()), &pcm, sizeof(pcm),
-                           ACM_FORMATSUGGESTF_WFORMATTAG);
+  AcmLibrary.FormatSuggest(nullptr, reinterpret_cast<WAVEFORMATEX*>(format.data()), &pcm,
+                           sizeof(pcm), ACM_FORMATSUGGESTF_WFORMATTAG);
   HACMSTREAM s;
-  if (AcmLibrary.StreamOpen(&s, nullptr, reinterpret_cast<WAVEFORMATEX*>(format.data()), &pcm, nullptr, 0, 0,
-                            ACM_STREAMOPENF_NONREALTIME) != 0)
+  if (AcmLibrary.StreamOpen(&s, nullptr, reinterpret_cast<WAVEFORMATEX*>(format.data()), &pcm,
+                            nullptr, 0, 0, ACM_STREAMOPENF_NONREALTIME) != 0)
     return;
   DWORD outSize = 0;
   AcmLibrary.StreamSize(s, static_cast<DWORD>(data.size()), &outSize, ACM_STREAMSIZEF_SOURCE);
@@ -135,8 +138,8 @@ void BareAcm(Bytes format, const Bytes& data) {
 }
 
 void Report(const char* name, double library, double bare, uint32_t bytes) {
-  printf("%-14s %8.2f ms  bare %8.2f ms  ratio %5.2f  (%u bytes of PCM)\n", name, library * 1000, bare * 1000,
-         bare > 0 ? library / bare : 0.0, bytes);
+  printf("%-14s %8.2f ms  bare %8.2f ms  ratio %5.2f  (%u bytes of PCM)\n", name, library * 1000,
+         bare * 1000, bare > 0 ? library / bare : 0.0, bytes);
 }
 
 double ThreadSeconds(HANDLE thread) {
@@ -198,7 +201,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     f.nBlockSize = 417;
     f.nFramesPerBlock = 1;
     f.nCodecDelay = 700;
-    Bytes mp3Format(reinterpret_cast<unsigned char*>(&f), reinterpret_cast<unsigned char*>(&f) + sizeof(f));
+    Bytes mp3Format(reinterpret_cast<unsigned char*>(&f),
+                    reinterpret_cast<unsigned char*>(&f) + sizeof(f));
     lib = BestSeconds(rounds, [&] { bytes = Convert(mp3); });
     bare = BestSeconds(rounds, [&] { BareAcm(mp3Format, mp3); });
     Report("MP3", lib, bare, bytes);
@@ -234,8 +238,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   }
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   const double cpu = ThreadSeconds(thread) - cpu0;
-  printf("stream thread: %.3f s of processor time in %.2f s with 4 streams: %.2f %% of one processor\n", cpu, wall,
-         100.0 * cpu / wall);
+  printf(
+      "stream thread: %.3f s of processor time in %.2f s with 4 streams: %.2f %% of one "
+      "processor\n",
+      cpu, wall, 100.0 * cpu / wall);
   for (int h : handles) DeleteSound(h);
   EndLibrary();
   return 0;

@@ -39,11 +39,14 @@ const char* ParseOptions(int argc, char** argv, Options* o) {
     const char* a = argv[i];
     bool more = i + 1 < argc;
     if (strcmp(a, "--size") == 0) {
-      if (!more || !ReadNumber(argv[++i], 1, 256, &o->size)) return "--size には 1 から 256 の数を指定してください";
+      if (!more || !ReadNumber(argv[++i], 1, 256, &o->size))
+        return "--size には 1 から 256 の数を指定してください";
     } else if (strcmp(a, "--type") == 0) {
-      if (!more || !ReadNumber(argv[++i], 0, 3, &o->type)) return "--type には 0 から 3 の数を指定してください";
+      if (!more || !ReadNumber(argv[++i], 0, 3, &o->type))
+        return "--type には 0 から 3 の数を指定してください";
     } else if (strcmp(a, "--edge") == 0) {
-      if (!more || !ReadNumber(argv[++i], 1, 16, &o->edge)) return "--edge には 1 から 16 の数を指定してください";
+      if (!more || !ReadNumber(argv[++i], 1, 16, &o->edge))
+        return "--edge には 1 から 16 の数を指定してください";
     } else if (strcmp(a, "--vertical") == 0) {
       o->vertical = 1;
     } else if (a[0] == '-' && a[1] == '-') {
@@ -54,7 +57,8 @@ const char* ParseOptions(int argc, char** argv, Options* o) {
       return "テキストファイルは一つだけ指定してください";
     }
   }
-  return o->file ? nullptr : "使い方: lmtext.exe FILE [--size N] [--type 0-3] [--edge N] [--vertical]";
+  return o->file ? nullptr
+                 : "使い方: lmtext.exe FILE [--size N] [--type 0-3] [--edge N] [--vertical]";
 }
 
 // Reads up to kMaxLines lines (CR LF or LF, the ends removed); -1 when the file cannot be read.

@@ -29,8 +29,8 @@ bool WriteTypedText(const char* text, int length) {
   if (!TypedTextPath(path, sizeof path)) return false;
   std::FILE* file = std::fopen(path, "wb");
   if (file == nullptr) return false;
-  const bool written = std::fwrite(text, 1, static_cast<size_t>(length), file) ==
-                       static_cast<size_t>(length);
+  const bool written =
+      std::fwrite(text, 1, static_cast<size_t>(length), file) == static_cast<size_t>(length);
   return std::fclose(file) == 0 && written;
 }
 

@@ -66,6 +66,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else if (image.pixels) {
     __builtin_trap();  // a declining reader must not leave pixels behind
   }
-  source.ops.Close(source.handle);
+  source.ops.close(source.handle);
   return 0;
 }

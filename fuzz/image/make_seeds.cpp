@@ -50,14 +50,16 @@ int main(int argc, char** argv) {
   put("bgra", BuildBgra(p, false));
   put("bgra", BuildBgra(small, true));
   for (int type : {1, 2, 9, 10})
-    for (int depth : {16, 24, 32}) put("tga", BuildTga(type, depth, type == 9 ? 0x10 : 0x20, small, 2, type == 10));
+    for (int depth : {16, 24, 32})
+      put("tga", BuildTga(type, depth, type == 9 ? 0x10 : 0x20, small, 2, type == 10));
   Bytes argb;
   for (uint32_t c : small.argb) Put32(argb, c);
   put("dds", BuildDdsMasks(4, 4, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, argb));
   put("dds", BuildDdsFourCc(4, 4, 23, Bytes(32, 0x5A)));
   const uint32_t dxt[5] = {0x31545844, 0x32545844, 0x33545844, 0x34545844, 0x35545844};
   for (int i = 0; i < 5; i++)
-    put("dds", BuildDdsFourCc(8, 8, dxt[i], Bytes(i == 0 ? 56 : 112, uint8_t(0x35 * i + 1)), 4, true));
+    put("dds",
+        BuildDdsFourCc(8, 8, dxt[i], Bytes(i == 0 ? 56 : 112, uint8_t(0x35 * i + 1)), 4, true));
   printf("%d seeds\n", count);
   return 0;
 }

@@ -16,21 +16,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (MakeMemoryStreamSource(&source, data, static_cast<int>(size)) != 0) return 0;
   SoundConverter c;
   // Only the WAV reader: the other readers have fuzzers of their own (or are libraries').
-  if (OpenSoundConverter(&c, &source, kExcludeAcmWav | kExcludeOgg | kExcludeMp3 | kExcludeMediaFramework, 2,
+  if (OpenSoundConverter(&c, &source,
+                         kExcludeAcmWav | kExcludeOgg | kExcludeMp3 | kExcludeMediaFramework, 2,
                          0) == 0) {
     unsigned char buffer[777];
-    for (int i = 0; i < 64 && ReadConverted(&c, buffer, sizeof(buffer)) > 0; ++i) {
-    }
+    for (int i = 0; i < 64 && ReadConverted(&c, buffer, sizeof(buffer)) > 0; ++i) {}
     SeekConverted(&c, 3);
     ReadConverted(&c, buffer, sizeof(buffer));
-    SeekConverted(&c, ConvertedLength(&c) / (c.outputFormat.blockAlign ? c.outputFormat.blockAlign : 1));
+    SeekConverted(
+        &c, ConvertedLength(&c) / (c.outputFormat.blockAlign ? c.outputFormat.blockAlign : 1));
     ReadConverted(&c, buffer, sizeof(buffer));
     void* all = nullptr;
     uint32_t bytes = 0;
-    if (ConvertedLength(&c) < (8u << 20) && ConvertAll(&c, nullptr, &all, &bytes) == 0) TrackedFree(all);
+    if (ConvertedLength(&c) < (8u << 20) && ConvertAll(&c, nullptr, &all, &bytes) == 0)
+      TrackedFree(all);
     CloseSoundConverter(&c);
   }
-  source.ops.Close(source.handle);
+  source.ops.close(source.handle);
   if (AllocCount() != before) std::abort();
   return 0;
 }

@@ -8,8 +8,8 @@
 
 namespace LmLib {
 
-using DevResult = int32_t;  // an HRESULT
-using DevFormat = uint32_t; // a D3DFORMAT; 0 = none
+using DevResult = int32_t;   // an HRESULT
+using DevFormat = uint32_t;  // a D3DFORMAT; 0 = none
 
 constexpr DevResult kDevOk = 0;
 constexpr DevResult kDevPending = 1;  // S_FALSE: an event query whose work is not done yet
@@ -19,7 +19,6 @@ constexpr DevResult kDevErrDeviceNotReset = (DevResult)0x88760869u;    // D3DERR
 constexpr DevResult kDevErrNotAvailable = (DevResult)0x8876086Au;      // D3DERR_NOTAVAILABLE
 constexpr DevResult kDevErrInvalidCall = (DevResult)0x8876086Cu;       // D3DERR_INVALIDCALL
 constexpr DevResult kDevErrOutOfVideoMemory = (DevResult)0x8876017Cu;  // D3DERR_OUTOFVIDEOMEMORY
-
 
 // D3DFORMAT numbers: the colour formats come from image/format_codes.h; these are the rest.
 constexpr DevFormat kFmtUnknown = 0;

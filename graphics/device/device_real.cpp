@@ -183,10 +183,10 @@ DevResult RCheckDeviceMultiSampleType(DevDirect3D* d3d, uint32_t adapter, uint32
   if (quality) *quality = q;
   return hr;
 }
-DevResult RCheckDepthStencilMatch(DevDirect3D* d3d, uint32_t adapter, uint32_t type,
-                                  DevFormat af, DevFormat rt, DevFormat ds) {
-  return D3d(d3d)->CheckDepthStencilMatch(adapter, (D3DDEVTYPE)type, (D3DFORMAT)af,
-                                          (D3DFORMAT)rt, (D3DFORMAT)ds);
+DevResult RCheckDepthStencilMatch(DevDirect3D* d3d, uint32_t adapter, uint32_t type, DevFormat af,
+                                  DevFormat rt, DevFormat ds) {
+  return D3d(d3d)->CheckDepthStencilMatch(adapter, (D3DDEVTYPE)type, (D3DFORMAT)af, (D3DFORMAT)rt,
+                                          (D3DFORMAT)ds);
 }
 DevResult RGetAdapterCaps(DevDirect3D* d3d, uint32_t adapter, uint32_t type, DevCaps* out) {
   return D3d(d3d)->GetDeviceCaps(adapter, (D3DDEVTYPE)type, reinterpret_cast<D3DCAPS9*>(out));
@@ -216,8 +216,7 @@ DevResult RPresent(DevDevice* d, const DevRect* s, const DevRect* t, void* w, co
 }
 DevResult RGetBackBuffer(DevDevice* d, uint32_t chain, uint32_t index, uint32_t type,
                          DevSurface** out) {
-  return Dev(d)->GetBackBuffer(chain, index, (D3DBACKBUFFER_TYPE)type,
-                               Out<IDirect3DSurface9>(out));
+  return Dev(d)->GetBackBuffer(chain, index, (D3DBACKBUFFER_TYPE)type, Out<IDirect3DSurface9>(out));
 }
 DevResult RGetSwapChain(DevDevice* d, uint32_t index, DevSwapChain** out) {
   return Dev(d)->GetSwapChain(index, Out<IDirect3DSwapChain9>(out));
@@ -249,10 +248,10 @@ DevResult RCreateRenderTarget(DevDevice* d, uint32_t w, uint32_t h, DevFormat f,
   return Dev(d)->CreateRenderTarget(w, h, (D3DFORMAT)f, (D3DMULTISAMPLE_TYPE)ms, q, lockable,
                                     Out<IDirect3DSurface9>(out), nullptr);
 }
-DevResult RCreateDepthStencilSurface(DevDevice* d, uint32_t w, uint32_t h, DevFormat f,
-                                     uint32_t ms, uint32_t q, int32_t discard, DevSurface** out) {
-  return Dev(d)->CreateDepthStencilSurface(w, h, (D3DFORMAT)f, (D3DMULTISAMPLE_TYPE)ms, q,
-                                           discard, Out<IDirect3DSurface9>(out), nullptr);
+DevResult RCreateDepthStencilSurface(DevDevice* d, uint32_t w, uint32_t h, DevFormat f, uint32_t ms,
+                                     uint32_t q, int32_t discard, DevSurface** out) {
+  return Dev(d)->CreateDepthStencilSurface(w, h, (D3DFORMAT)f, (D3DMULTISAMPLE_TYPE)ms, q, discard,
+                                           Out<IDirect3DSurface9>(out), nullptr);
 }
 DevResult RUpdateSurface(DevDevice* d, DevSurface* s, const DevRect* sr, DevSurface* t,
                          const int32_t* point) {
@@ -288,8 +287,8 @@ DevResult RGetDepthStencilSurface(DevDevice* d, DevSurface** out) {
 }
 DevResult RBeginScene(DevDevice* d) { return Dev(d)->BeginScene(); }
 DevResult REndScene(DevDevice* d) { return Dev(d)->EndScene(); }
-DevResult RClear(DevDevice* d, uint32_t count, const DevRect* rects, uint32_t flags,
-                 uint32_t color, float z, uint32_t stencil) {
+DevResult RClear(DevDevice* d, uint32_t count, const DevRect* rects, uint32_t flags, uint32_t color,
+                 float z, uint32_t stencil) {
   return Dev(d)->Clear(count, reinterpret_cast<const D3DRECT*>(rects), flags, color, z, stencil);
 }
 DevResult RSetTransform(DevDevice* d, uint32_t state, const DevMatrix* m) {
@@ -327,11 +326,11 @@ DevResult RDrawPrimitiveUP(DevDevice* d, uint32_t type, uint32_t count, const vo
 }
 DevResult RDrawIndexedPrimitiveUP(DevDevice* d, uint32_t type, uint32_t minIndex,
                                   uint32_t vertexCount, uint32_t primitiveCount,
-                                  const void* indices, DevFormat indexFormat,
-                                  const void* vertices, uint32_t stride) {
+                                  const void* indices, DevFormat indexFormat, const void* vertices,
+                                  uint32_t stride) {
   return Dev(d)->DrawIndexedPrimitiveUP((D3DPRIMITIVETYPE)type, minIndex, vertexCount,
-                                        primitiveCount, indices, (D3DFORMAT)indexFormat,
-                                        vertices, stride);
+                                        primitiveCount, indices, (D3DFORMAT)indexFormat, vertices,
+                                        stride);
 }
 DevResult RCreateVertexDeclaration(DevDevice* d, const DevVertexElement* e, DevVertexDecl** out) {
   return Dev(d)->CreateVertexDeclaration(reinterpret_cast<const D3DVERTEXELEMENT9*>(e),
@@ -379,7 +378,9 @@ DevResult RSetMaximumFrameLatency(DevDevice* d, uint32_t frames) {
 DevResult RCreateEventQuery(DevDevice* d, DevQuery** out) {
   return Dev(d)->CreateQuery(D3DQUERYTYPE_EVENT, Out<IDirect3DQuery9>(out));
 }
-DevResult RQueryIssueEnd(DevQuery* q) { return reinterpret_cast<IDirect3DQuery9*>(q)->Issue(D3DISSUE_END); }
+DevResult RQueryIssueEnd(DevQuery* q) {
+  return reinterpret_cast<IDirect3DQuery9*>(q)->Issue(D3DISSUE_END);
+}
 // S_OK once the work before the query is done, S_FALSE (1) while it is not.
 DevResult RQueryGetDataFlush(DevQuery* q) {
   return reinterpret_cast<IDirect3DQuery9*>(q)->GetData(nullptr, 0, D3DGETDATA_FLUSH);

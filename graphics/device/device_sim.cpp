@@ -12,7 +12,7 @@ SimDeviceRecord SimDevice;
 
 namespace {
 
-const DevFormat kAllColourFormats[] = {
+const DevFormat kAllColorFormats[] = {
     kFmtR5G6B5,   kFmtX1R5G5B5,     kFmtX8R8G8B8,      kFmtA4R4G4B4,      kFmtA8R8G8B8,
     kFmtA1R5G5B5, kFmtDxt1,         kFmtDxt2,          kFmtDxt3,          kFmtDxt4,
     kFmtDxt5,     kFmtA16B16G16R16, kFmtA16B16G16R16F, kFmtA32B32G32R32F, kFmtL8,
@@ -29,8 +29,8 @@ void SimDeviceReset() {
   // Release nothing: tests reset between cases after the library let go of its objects.
   memset(&SimDevice, 0, sizeof(SimDevice));
   SimDeviceRecord& s = SimDevice;
-  s.HasD3d9Dll = s.HasCreate9 = s.HasCreate9Ex = s.HasDwmComposition = 1;
-  DevCaps& c = s.AdapterCaps;
+  s.hasD3d9Dll = s.hasCreate9 = s.hasCreate9Ex = s.hasDwmComposition = 1;
+  DevCaps& c = s.adapterCaps;
   c.DeviceType = kDevTypeHal;
   c.MaxTextureWidth = c.MaxTextureHeight = 2048;
   c.VertexShaderVersion = 0xFFFE0300;
@@ -38,54 +38,54 @@ void SimDeviceReset() {
   c.NumSimultaneousRTs = 4;
   c.PrimitiveMiscCaps = kPmiscCapsTssArgTemp | kPmiscCapsBlendOp;
   c.TextureCaps = 0;
-  s.SoftwareDeviceCapsZeroShaders = 0;
-  strcpy(s.Identifier.Driver, "simdrv.dll");
-  strcpy(s.Identifier.Description, "Simulated adapter");
-  strcpy(s.Identifier.DeviceName, "\\\\.\\DISPLAY1");
-  s.Desktop = {1024, 768, 60, kFmtX8R8G8B8};
-  int n = (int)(sizeof(kAllColourFormats) / sizeof(kAllColourFormats[0]));
-  AddFormats(s.TextureFormats, &s.TextureFormatCount, kAllColourFormats, n);
-  AddFormats(s.TargetFormats, &s.TargetFormatCount, kAllColourFormats, n);
-  s.DepthFormats[0] = kFmtD16;
-  s.DepthFormats[1] = kFmtD24X8;
-  s.DepthFormats[2] = kFmtD32;
-  s.DepthFormatCount = 3;
-  s.ModeFormats[0] = kFmtX8R8G8B8;
-  s.ModeFormats[1] = kFmtR5G6B5;
-  s.ModeFormatCount = 2;
-  s.MaxMultiSample = 4;
-  s.MultiSampleQualityLevels = 1;
+  s.softwareDeviceCapsZeroShaders = 0;
+  strcpy(s.identifier.Driver, "simdrv.dll");
+  strcpy(s.identifier.Description, "Simulated adapter");
+  strcpy(s.identifier.DeviceName, "\\\\.\\DISPLAY1");
+  s.desktop = {1024, 768, 60, kFmtX8R8G8B8};
+  int n = (int)(sizeof(kAllColorFormats) / sizeof(kAllColorFormats[0]));
+  AddFormats(s.textureFormats, &s.textureFormatCount, kAllColorFormats, n);
+  AddFormats(s.targetFormats, &s.targetFormatCount, kAllColorFormats, n);
+  s.depthFormats[0] = kFmtD16;
+  s.depthFormats[1] = kFmtD24X8;
+  s.depthFormats[2] = kFmtD32;
+  s.depthFormatCount = 3;
+  s.modeFormats[0] = kFmtX8R8G8B8;
+  s.modeFormats[1] = kFmtR5G6B5;
+  s.modeFormatCount = 2;
+  s.maxMultiSample = 4;
+  s.multiSampleQualityLevels = 1;
   const uint32_t modes[][3] = {{640, 480, 16},  {640, 480, 32},  {800, 600, 16}, {800, 600, 32},
                                {1024, 768, 16}, {1024, 768, 32}, {320, 240, 8}};
   for (auto& m : modes) {
-    DevDisplaySettings& d = s.DisplayModes[s.DisplayModeCount++];
+    DevDisplaySettings& d = s.displayModes[s.displayModeCount++];
     d.Fields = kDmBitsPerPel | kDmPelsWidth | kDmPelsHeight | kDmDisplayFrequency;
     d.PelsWidth = m[0];
     d.PelsHeight = m[1];
     d.BitsPerPel = m[2];
     d.DisplayFrequency = 60;
   }
-  s.CurrentDisplay = s.DisplayModes[5];
-  s.Now = 1000000;
-  s.BlankPattern[0] = 16667;
-  s.BlankPatternCount = 1;
-  s.NextBlank = s.Now + 5000;
+  s.currentDisplay = s.displayModes[5];
+  s.now = 1000000;
+  s.blankPattern[0] = 16667;
+  s.blankPatternCount = 1;
+  s.nextBlank = s.now + 5000;
 }
 
 void SimFailCall(DevCallId id, int count, int after) {
-  SimDevice.FailAfter[id] = after;
-  SimDevice.FailCount[id] = count;
+  SimDevice.failAfter[id] = after;
+  SimDevice.failCount[id] = count;
 }
 
 int SimFindCall(DevCallId id, int from) {
-  for (int i = from < 0 ? 0 : from; i < SimDevice.CallCount; i++)
-    if (SimDevice.Calls[i].id == id) return i;
+  for (int i = from < 0 ? 0 : from; i < SimDevice.callCount; i++)
+    if (SimDevice.calls[i].id == id) return i;
   return -1;
 }
 
 int SimCountCalls(DevCallId id) {
   int n = 0;
-  for (int i = 0; i < SimDevice.CallCount; i++) n += SimDevice.Calls[i].id == id;
+  for (int i = 0; i < SimDevice.callCount; i++) n += SimDevice.calls[i].id == id;
   return n;
 }
 
@@ -100,7 +100,7 @@ SimObject* SimNewObject(int kind) {
   o->magic = kSimMagic;
   o->kind = kind;
   o->refs = 1;
-  SimDevice.LiveObjects++;
+  SimDevice.liveObjects++;
   return o;
 }
 
@@ -127,7 +127,7 @@ uint32_t SimReleaseObject(SimObject* o) {
   if (o->swapChain) SimReleaseObject(o->swapChain);
   o->magic = 0;
   TrackedFree(o);
-  SimDevice.LiveObjects--;
+  SimDevice.liveObjects--;
   return 0;
 }
 

@@ -18,59 +18,59 @@ constexpr int kSimMaxModes = 64;
 
 struct SimDeviceRecord {
   // What the platform offers.
-  int HasD3d9Dll;
-  int HasCreate9;
-  int HasCreate9Ex;
-  int HasDwmComposition;
-  DevCaps AdapterCaps;              // adapter caps and the created device's caps
-  int SoftwareDeviceCapsZeroShaders;  // a software-vertex device reports shader versions 0
-  DevAdapterIdentifier Identifier;
-  DevDisplayMode Desktop;           // the adapter's current mode
-  DevFormat TextureFormats[kSimMaxFormats];  // CheckDeviceFormat, usage 0
-  int TextureFormatCount;
-  DevFormat TargetFormats[kSimMaxFormats];   // CheckDeviceFormat, usage render target
-  int TargetFormatCount;
-  DevFormat DepthFormats[8];                 // CheckDepthStencilMatch
-  int DepthFormatCount;
-  DevFormat ModeFormats[8];                  // GetAdapterModeCount non-zero for these
-  int ModeFormatCount;
-  uint32_t MaxMultiSample;                   // highest accepted type; 0 = none
-  uint32_t MultiSampleQualityLevels;
-  DevDisplaySettings DisplayModes[kSimMaxModes];  // EnumDisplaySettings
-  int DisplayModeCount;
-  DevDisplaySettings CurrentDisplay;          // what ChangeDisplaySettings set last
-  int RefuseRefreshRate;                      // a display-settings change with a rate fails
-  int RefuseAllDisplayChanges;
+  int hasD3d9Dll;
+  int hasCreate9;
+  int hasCreate9Ex;
+  int hasDwmComposition;
+  DevCaps adapterCaps;                // adapter caps and the created device's caps
+  int softwareDeviceCapsZeroShaders;  // a software-vertex device reports shader versions 0
+  DevAdapterIdentifier identifier;
+  DevDisplayMode desktop;                    // the adapter's current mode
+  DevFormat textureFormats[kSimMaxFormats];  // CheckDeviceFormat, usage 0
+  int textureFormatCount;
+  DevFormat targetFormats[kSimMaxFormats];  // CheckDeviceFormat, usage render target
+  int targetFormatCount;
+  DevFormat depthFormats[8];  // CheckDepthStencilMatch
+  int depthFormatCount;
+  DevFormat modeFormats[8];  // GetAdapterModeCount non-zero for these
+  int modeFormatCount;
+  uint32_t maxMultiSample;  // highest accepted type; 0 = none
+  uint32_t multiSampleQualityLevels;
+  DevDisplaySettings displayModes[kSimMaxModes];  // EnumDisplaySettings
+  int displayModeCount;
+  DevDisplaySettings currentDisplay;  // what ChangeDisplaySettings set last
+  int refuseRefreshRate;              // a display-settings change with a rate fails
+  int refuseAllDisplayChanges;
 
   // Time: Sleep advances the clock; a vertical-blank wait moves it to the next blank. The
   // blanks are BlankPattern[0], [1] ... µs apart, repeating.
-  int64_t Now;
-  int64_t NextBlank;
-  int64_t BlankPattern[16];
-  int BlankPatternCount;
-  int BlankIndex;
+  int64_t now;
+  int64_t nextBlank;
+  int64_t blankPattern[16];
+  int blankPatternCount;
+  int blankIndex;
 
   // Failure switches: FailAfter[id] calls of that kind succeed, then FailCount[id] fail
   // (-1: every later one).
-  int FailAfter[kCallCount];
-  int FailCount[kCallCount];
-  int DeviceLost;  // TestCooperativeLevel and Present report the device lost
-  int QueryBusyPolls;  // an issued event query reports its work pending for this many polls
+  int failAfter[kCallCount];
+  int failCount[kCallCount];
+  int deviceLost;      // TestCooperativeLevel and Present report the device lost
+  int queryBusyPolls;  // an issued event query reports its work pending for this many polls
 
   // What happened.
-  SimCallRecord Calls[kSimMaxCalls];
-  int CallCount;
-  int LiveObjects;
-  DevPresentParams LastPresentParams;
-  DevDisplayModeEx LastDisplayModeEx;
-  int LastDisplayModeExGiven;
-  uint32_t LastBehaviour;
-  uint32_t LastClearColor;
+  SimCallRecord calls[kSimMaxCalls];
+  int callCount;
+  int liveObjects;
+  DevPresentParams lastPresentParams;
+  DevDisplayModeEx lastDisplayModeEx;
+  int lastDisplayModeExGiven;
+  uint32_t lastBehaviour;
+  uint32_t lastClearColor;
   // The rectangles of the last swap-chain present (none when the flag is 0).
-  int LastPresentHasSource, LastPresentHasDest;
-  DevRect LastPresentSource, LastPresentDest;
+  int lastPresentHasSource, lastPresentHasDest;
+  DevRect lastPresentSource, lastPresentDest;
   // Called after each recorded DrawPrimitiveUP: a test can stand in for the rasteriser.
-  void (*DrawHook)(uint32_t type, uint32_t count, const void* data, uint32_t stride);
+  void (*drawHook)(uint32_t type, uint32_t count, const void* data, uint32_t stride);
 };
 
 extern SimDeviceRecord SimDevice;

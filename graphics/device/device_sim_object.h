@@ -6,9 +6,20 @@
 namespace LmLib {
 
 enum SimObjectKind {
-  kSimModule = 1, kSimDirect3D, kSimDirectDraw, kSimDevice, kSimSwapChain, kSimSurface,
-  kSimTexture, kSimVolumeTexture, kSimVertexBuffer, kSimIndexBuffer, kSimVertexDecl,
-  kSimVertexShader, kSimPixelShader, kSimQuery
+  kSimModule = 1,
+  kSimDirect3D,
+  kSimDirectDraw,
+  kSimDevice,
+  kSimSwapChain,
+  kSimSurface,
+  kSimTexture,
+  kSimVolumeTexture,
+  kSimVertexBuffer,
+  kSimIndexBuffer,
+  kSimVertexDecl,
+  kSimVertexShader,
+  kSimPixelShader,
+  kSimQuery
 };
 
 constexpr int kSimMaxLevels = 14;
@@ -20,14 +31,14 @@ struct SimObject {
   uint32_t width, height, depth, levels;
   DevFormat format;
   uint32_t usage, pool, multiSample, quality;
-  int extended;               // Direct3D object or device of the extended interface
+  int extended;  // Direct3D object or device of the extended interface
   unsigned char* pixels[kSimMaxLevels];
   int pitch[kSimMaxLevels];
   int slicePitch[kSimMaxLevels];
   int locked;
-  SimObject* owner;           // texture of a surface level; device of a swap chain
-  SimObject* backBuffer;      // device: its back buffer
-  SimObject* swapChain;       // device: swap chain 0
+  SimObject* owner;       // texture of a surface level; device of a swap chain
+  SimObject* backBuffer;  // device: its back buffer
+  SimObject* swapChain;   // device: swap chain 0
   SimObject* levelSurfaces[kSimMaxLevels];
 };
 

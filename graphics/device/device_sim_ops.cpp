@@ -11,13 +11,13 @@ SimDeviceRecord& S = SimDevice;
 
 // Records the call; true when the failure switches say this one fails.
 bool Call(DevCallId id, uint32_t a0 = 0, uint32_t a1 = 0, uint32_t a2 = 0, uint32_t a3 = 0) {
-  if (S.CallCount < kSimMaxCalls) S.Calls[S.CallCount++] = {id, {a0, a1, a2, a3}};
-  if (S.FailAfter[id] > 0) {
-    S.FailAfter[id]--;
+  if (S.callCount < kSimMaxCalls) S.calls[S.callCount++] = {id, {a0, a1, a2, a3}};
+  if (S.failAfter[id] > 0) {
+    S.failAfter[id]--;
     return false;
   }
-  if (S.FailCount[id] == 0) return false;
-  if (S.FailCount[id] > 0) S.FailCount[id]--;
+  if (S.failCount[id] == 0) return false;
+  if (S.failCount[id] > 0) S.failCount[id]--;
   return true;
 }
 
@@ -65,7 +65,7 @@ DevResult Lock(SimObject* o, uint32_t level, const DevRect* r, DevLockedRect* ou
 
 // --- Win32 ---
 DevModule* SLoadLibraryA(const char* name) {
-  if (Call(kCallLoadLibraryA) || !S.HasD3d9Dll) return nullptr;
+  if (Call(kCallLoadLibraryA) || !S.hasD3d9Dll) return nullptr;
   return reinterpret_cast<DevModule*>(SimNewObject(kSimModule));
 }
 int SFreeLibrary(DevModule* m) {
@@ -79,8 +79,8 @@ int SFreeLibrary(DevModule* m) {
 void* SGetProcAddress(DevModule* m, const char* name) {
   bool ex = strcmp(name, "Direct3DCreate9Ex") == 0, plain = strcmp(name, "Direct3DCreate9") == 0;
   if (Call(kCallGetProcAddress, ex ? 2 : plain ? 1 : 0) || !SimCast(m, kSimModule)) return nullptr;
-  if (ex && S.HasCreate9Ex) return reinterpret_cast<char*>(m) + 2;
-  if (plain && S.HasCreate9) return reinterpret_cast<char*>(m) + 1;
+  if (ex && S.hasCreate9Ex) return reinterpret_cast<char*>(m) + 2;
+  if (plain && S.hasCreate9) return reinterpret_cast<char*>(m) + 1;
   return nullptr;
 }
 DevDirect3D* SDirect3DCreate9(void* entry, uint32_t sdk) {
@@ -100,8 +100,8 @@ DevResult SCoCreateDirectDraw7(DevDirectDraw** out) {
   return Give(SimNewObject(kSimDirectDraw), out);
 }
 bool Offered(const DevDisplaySettings* m) {
-  for (int i = 0; i < S.DisplayModeCount; i++) {
-    const DevDisplaySettings& d = S.DisplayModes[i];
+  for (int i = 0; i < S.displayModeCount; i++) {
+    const DevDisplaySettings& d = S.displayModes[i];
     if (d.PelsWidth == m->PelsWidth && d.PelsHeight == m->PelsHeight &&
         d.BitsPerPel == m->BitsPerPel)
       return true;
@@ -112,29 +112,29 @@ int32_t SChangeDisplaySettingsA(const DevDisplaySettings* m, uint32_t flags) {
   bool failed = Call(kCallChangeDisplaySettingsA, m ? m->PelsWidth : 0, m ? m->PelsHeight : 0,
                      m ? m->BitsPerPel : 0,
                      m ? (m->Fields & kDmDisplayFrequency ? m->DisplayFrequency : 0) : 0);
-  if (failed || S.RefuseAllDisplayChanges) return kDispChangeFailed;
+  if (failed || S.refuseAllDisplayChanges) return kDispChangeFailed;
   if (!m) return kDispChangeSuccessful;
   if (!Offered(m)) return kDispChangeFailed;
-  if ((m->Fields & kDmDisplayFrequency) && S.RefuseRefreshRate) return kDispChangeFailed;
-  S.CurrentDisplay = *m;
+  if ((m->Fields & kDmDisplayFrequency) && S.refuseRefreshRate) return kDispChangeFailed;
+  S.currentDisplay = *m;
   return kDispChangeSuccessful;
 }
 int SEnumDisplaySettingsA(uint32_t index, DevDisplaySettings* out) {
-  if (Call(kCallEnumDisplaySettingsA, index) || index >= (uint32_t)S.DisplayModeCount) return 0;
-  *out = S.DisplayModes[index];
+  if (Call(kCallEnumDisplaySettingsA, index) || index >= (uint32_t)S.displayModeCount) return 0;
+  *out = S.displayModes[index];
   return 1;
 }
 void SSleep(uint32_t ms) {
   Call(kCallSleep, ms);
-  S.Now += (int64_t)ms * 1000;
+  S.now += (int64_t)ms * 1000;
 }
-int64_t SMicroseconds() { return S.Now; }  // not recorded: the clock is read constantly
+int64_t SMicroseconds() { return S.now; }  // not recorded: the clock is read constantly
 int SHasDwmEnableComposition() {
   Call(kCallHasDwmEnableComposition);
-  return S.HasDwmComposition;
+  return S.hasDwmComposition;
 }
 DevResult SDwmEnableComposition(uint32_t enable) {
-  if (Call(kCallDwmEnableComposition, enable) || !S.HasDwmComposition) return kDevFail;
+  if (Call(kCallDwmEnableComposition, enable) || !S.hasDwmComposition) return kDevFail;
   return kDevOk;
 }
 
@@ -143,25 +143,25 @@ DevResult SGetAdapterIdentifier(DevDirect3D* d, uint32_t adapter, uint32_t flags
                                 DevAdapterIdentifier* out) {
   if (Call(kCallGetAdapterIdentifier, adapter, flags) || !SimCast(d, kSimDirect3D))
     return kDevErrInvalidCall;
-  *out = S.Identifier;
+  *out = S.identifier;
   return kDevOk;
 }
 uint32_t SGetAdapterModeCount(DevDirect3D* d, uint32_t adapter, DevFormat f) {
   if (Call(kCallGetAdapterModeCount, adapter, f) || !SimCast(d, kSimDirect3D)) return 0;
-  return Listed(S.ModeFormats, S.ModeFormatCount, f) ? 4 : 0;
+  return Listed(S.modeFormats, S.modeFormatCount, f) ? 4 : 0;
 }
 DevResult SGetAdapterDisplayMode(DevDirect3D* d, uint32_t adapter, DevDisplayMode* out) {
   if (Call(kCallGetAdapterDisplayMode, adapter) || !SimCast(d, kSimDirect3D))
     return kDevErrInvalidCall;
-  *out = S.Desktop;
+  *out = S.desktop;
   return kDevOk;
 }
 DevResult SCheckDeviceFormat(DevDirect3D* d, uint32_t adapter, uint32_t type, DevFormat af,
                              uint32_t usage, uint32_t rtype, DevFormat f) {
   if (Call(kCallCheckDeviceFormat, usage, rtype, f, af) || !SimCast(d, kSimDirect3D))
     return kDevErrNotAvailable;
-  bool ok = (usage & kUsageRenderTarget) ? Listed(S.TargetFormats, S.TargetFormatCount, f)
-                                         : Listed(S.TextureFormats, S.TextureFormatCount, f);
+  bool ok = (usage & kUsageRenderTarget) ? Listed(S.targetFormats, S.targetFormatCount, f)
+                                         : Listed(S.textureFormats, S.textureFormatCount, f);
   return ok ? kDevOk : kDevErrNotAvailable;
 }
 DevResult SCheckDeviceMultiSampleType(DevDirect3D* d, uint32_t adapter, uint32_t type, DevFormat f,
@@ -169,20 +169,20 @@ DevResult SCheckDeviceMultiSampleType(DevDirect3D* d, uint32_t adapter, uint32_t
   if (quality) *quality = 0;
   if (Call(kCallCheckDeviceMultiSampleType, f, windowed, ms) || !SimCast(d, kSimDirect3D))
     return kDevErrNotAvailable;
-  if (ms > S.MaxMultiSample) return kDevErrNotAvailable;
-  if (quality) *quality = S.MultiSampleQualityLevels;
+  if (ms > S.maxMultiSample) return kDevErrNotAvailable;
+  if (quality) *quality = S.multiSampleQualityLevels;
   return kDevOk;
 }
 DevResult SCheckDepthStencilMatch(DevDirect3D* d, uint32_t adapter, uint32_t type, DevFormat af,
                                   DevFormat rt, DevFormat ds) {
   if (Call(kCallCheckDepthStencilMatch, ds, af, rt) || !SimCast(d, kSimDirect3D))
     return kDevErrNotAvailable;
-  return Listed(S.DepthFormats, S.DepthFormatCount, ds) ? kDevOk : kDevErrNotAvailable;
+  return Listed(S.depthFormats, S.depthFormatCount, ds) ? kDevOk : kDevErrNotAvailable;
 }
 DevResult SGetAdapterCaps(DevDirect3D* d, uint32_t adapter, uint32_t type, DevCaps* out) {
   if (Call(kCallGetAdapterCaps, adapter, type) || !SimCast(d, kSimDirect3D))
     return kDevErrInvalidCall;
-  *out = S.AdapterCaps;
+  *out = S.adapterCaps;
   return kDevOk;
 }
 DevResult MakeDevice(SimObject* d3d, uint32_t behaviour, DevPresentParams* pp, int extended,
@@ -211,8 +211,8 @@ DevResult MakeDevice(SimObject* d3d, uint32_t behaviour, DevPresentParams* pp, i
 DevResult SCreateDevice(DevDirect3D* d, uint32_t adapter, uint32_t type, void* focus,
                         uint32_t behaviour, DevPresentParams* pp, DevDevice** out) {
   *out = nullptr;
-  if (pp) S.LastPresentParams = *pp;
-  S.LastBehaviour = behaviour;
+  if (pp) S.lastPresentParams = *pp;
+  S.lastBehaviour = behaviour;
   if (Call(kCallCreateDevice, behaviour, adapter, type)) return kDevErrNotAvailable;
   return MakeDevice(SimCast(d, kSimDirect3D), behaviour, pp, 0, out);
 }
@@ -220,10 +220,10 @@ DevResult SCreateDeviceEx(DevDirect3D* d, uint32_t adapter, uint32_t type, void*
                           uint32_t behaviour, DevPresentParams* pp, DevDisplayModeEx* mode,
                           DevDevice** out) {
   *out = nullptr;
-  if (pp) S.LastPresentParams = *pp;
-  S.LastBehaviour = behaviour;
-  S.LastDisplayModeExGiven = mode != nullptr;
-  if (mode) S.LastDisplayModeEx = *mode;
+  if (pp) S.lastPresentParams = *pp;
+  S.lastBehaviour = behaviour;
+  S.lastDisplayModeExGiven = mode != nullptr;
+  if (mode) S.lastDisplayModeEx = *mode;
   if (Call(kCallCreateDeviceEx, behaviour, adapter, type, mode != nullptr))
     return kDevErrNotAvailable;
   SimObject* o = SimCast(d, kSimDirect3D);
@@ -239,19 +239,19 @@ SimObject* DevOf(DevDevice* d) { return SimCast(d, kSimDevice); }
 
 DevResult STestCooperativeLevel(DevDevice* d) {
   if (Call(kCallTestCooperativeLevel) || !DevOf(d)) return kDevFail;
-  return S.DeviceLost ? kDevErrDeviceLost : kDevOk;
+  return S.deviceLost ? kDevErrDeviceLost : kDevOk;
 }
 DevResult SGetDeviceCaps(DevDevice* d, DevCaps* out) {
   SimObject* o = DevOf(d);
   if (Call(kCallGetDeviceCaps) || !o) return kDevErrInvalidCall;
-  *out = S.AdapterCaps;
-  if ((o->usage & kCreateSoftwareVertexProcessing) && S.SoftwareDeviceCapsZeroShaders)
+  *out = S.adapterCaps;
+  if ((o->usage & kCreateSoftwareVertexProcessing) && S.softwareDeviceCapsZeroShaders)
     out->VertexShaderVersion = out->PixelShaderVersion = 0;
   return kDevOk;
 }
 DevResult SPresent(DevDevice* d, const DevRect*, const DevRect*, void*, const void*) {
   if (Call(kCallPresent) || !DevOf(d)) return kDevFail;
-  return S.DeviceLost ? kDevErrDeviceLost : kDevOk;
+  return S.deviceLost ? kDevErrDeviceLost : kDevOk;
 }
 DevResult SGetBackBuffer(DevDevice* d, uint32_t chain, uint32_t index, uint32_t type,
                          DevSurface** out) {
@@ -353,8 +353,8 @@ DevResult SUpdateTexture(DevDevice* d, void* source, void* dest) {
   if (Call(kCallUpdateTexture) || !DevOf(d)) return kDevFail;
   SimObject* s = SimCast(source, 0);
   SimObject* t = SimCast(dest, 0);
-  bool textures = s && t && s->kind == t->kind &&
-                  (s->kind == kSimTexture || s->kind == kSimVolumeTexture);
+  bool textures =
+      s && t && s->kind == t->kind && (s->kind == kSimTexture || s->kind == kSimVolumeTexture);
   if (!textures || s->depth != t->depth || s->width != t->width || s->height != t->height ||
       s->format != t->format)
     return kDevErrInvalidCall;
@@ -389,7 +389,7 @@ DevResult SBeginScene(DevDevice* d){SIM_DEVICE_CALL(kCallBeginScene)} DevResult
     SEndScene(DevDevice* d){SIM_DEVICE_CALL(kCallEndScene)} DevResult
     SClear(DevDevice* d, uint32_t count, const DevRect*, uint32_t flags, uint32_t color, float z,
            uint32_t stencil) {
-  S.LastClearColor = color;
+  S.lastClearColor = color;
   SIM_DEVICE_CALL(kCallClear, flags, color, count, stencil)
 }
 DevResult SSetTransform(DevDevice* d, uint32_t state,
@@ -420,13 +420,12 @@ DevResult SSetLight(DevDevice* d, uint32_t i,
     SDrawPrimitiveUP(DevDevice* d, uint32_t type, uint32_t count, const void* data,
                      uint32_t stride) {
   if (Call(kCallDrawPrimitiveUP, type, count, stride) || !DevOf(d)) return kDevFail;
-  if (S.DrawHook) S.DrawHook(type, count, data, stride);
+  if (S.drawHook) S.drawHook(type, count, data, stride);
   return kDevOk;
 }
-DevResult
-    SDrawIndexedPrimitiveUP(DevDevice* d, uint32_t type, uint32_t, uint32_t vertexCount,
-                            uint32_t primitiveCount, const void*, DevFormat, const void*,
-                            uint32_t stride) {
+DevResult SDrawIndexedPrimitiveUP(DevDevice* d, uint32_t type, uint32_t, uint32_t vertexCount,
+                                  uint32_t primitiveCount, const void*, DevFormat, const void*,
+                                  uint32_t stride) {
   SIM_DEVICE_CALL(kCallDrawIndexedPrimitiveUP, type, vertexCount, primitiveCount, stride)
 }
 template <typename T>
@@ -479,7 +478,7 @@ DevResult SCreateEventQuery(DevDevice* d, DevQuery** out) {
 DevResult SQueryIssueEnd(DevQuery* q) {
   SimObject* o = SimCast(q, kSimQuery);
   if (Call(kCallQueryIssueEnd) || !o) return kDevFail;
-  o->width = (uint32_t)(S.QueryBusyPolls > 0 ? S.QueryBusyPolls : 0);
+  o->width = (uint32_t)(S.queryBusyPolls > 0 ? S.queryBusyPolls : 0);
   return kDevOk;
 }
 DevResult SQueryGetDataFlush(DevQuery* q) {
@@ -494,11 +493,11 @@ DevResult SQueryGetDataFlush(DevQuery* q) {
 DevResult SSwapChainPresent(DevSwapChain* c, const DevRect* source, const DevRect* dest, void*,
                             const void*, uint32_t flags) {
   if (Call(kCallSwapChainPresent, flags) || !SimCast(c, kSimSwapChain)) return kDevFail;
-  S.LastPresentHasSource = source != nullptr;
-  S.LastPresentHasDest = dest != nullptr;
-  S.LastPresentSource = source ? *source : DevRect{0, 0, 0, 0};
-  S.LastPresentDest = dest ? *dest : DevRect{0, 0, 0, 0};
-  return S.DeviceLost ? kDevErrDeviceLost : kDevOk;
+  S.lastPresentHasSource = source != nullptr;
+  S.lastPresentHasDest = dest != nullptr;
+  S.lastPresentSource = source ? *source : DevRect{0, 0, 0, 0};
+  S.lastPresentDest = dest ? *dest : DevRect{0, 0, 0, 0};
+  return S.deviceLost ? kDevErrDeviceLost : kDevOk;
 }
 DevResult SGetSurfaceLevel(DevTexture* t, uint32_t level, DevSurface** out) {
   *out = nullptr;
@@ -617,13 +616,13 @@ DevResult SDirectDrawSetCooperativeLevel(DevDirectDraw* dd, void*, uint32_t flag
 }
 DevResult SWaitForVerticalBlank(DevDirectDraw* dd, uint32_t flags) {
   if (Call(kCallWaitForVerticalBlank, flags) || !SimCast(dd, kSimDirectDraw)) return kDevFail;
-  int n = S.BlankPatternCount > 0 ? S.BlankPatternCount : 1;
-  while (S.NextBlank <= S.Now) {
-    int64_t step = S.BlankPattern[S.BlankIndex % n];
-    S.NextBlank += step > 0 ? step : 16667;
-    S.BlankIndex++;
+  int n = S.blankPatternCount > 0 ? S.blankPatternCount : 1;
+  while (S.nextBlank <= S.now) {
+    int64_t step = S.blankPattern[S.blankIndex % n];
+    S.nextBlank += step > 0 ? step : 16667;
+    S.blankIndex++;
   }
-  S.Now = S.NextBlank;
+  S.now = S.nextBlank;
   return kDevOk;
 }
 

@@ -5,30 +5,30 @@
 namespace LmLib {
 
 struct DeviceStateRecord {
-  DevModule* D3d9Module;
-  DevDirectDraw* DirectDraw;     // kept only for vertical-blank waits
-  DevDirect3D* Direct3D;
-  DevDirect3D* Direct3DEx;       // the same object as Direct3D when the extended one is in use
-  DevDevice* Device;
-  DevDevice* DeviceEx;           // the same object as Device when the extended one is in use
-  DevSwapChain* SwapChain;
-  DevSurface* BackBuffer;
-  DevSurface* SubBackBuffer;
-  DevSurface* ZBuffer;
-  DevVolumeTexture* ColorVolumeTexture;
-  int NoExtendedInterface;       // survives restarts: once an extended device failed
-  int InScene;
-  int CompositionDisabledByUs;
+  DevModule* d3d9Module;
+  DevDirectDraw* directDraw;  // kept only for vertical-blank waits
+  DevDirect3D* direct3D;
+  DevDirect3D* direct3DEx;  // the same object as Direct3D when the extended one is in use
+  DevDevice* device;
+  DevDevice* deviceEx;  // the same object as Device when the extended one is in use
+  DevSwapChain* swapChain;
+  DevSurface* backBuffer;
+  DevSurface* subBackBuffer;
+  DevSurface* zBuffer;
+  DevVolumeTexture* colorVolumeTexture;
+  int noExtendedInterface;  // survives restarts: once an extended device failed
+  int inScene;
+  int compositionDisabledByUs;
   // The device path is only away: a deactivated full-screen program released its device and
   // gets it back on activation. Graphics made meanwhile stay device-path graphics.
-  int DeviceReleased;
-  int DisplayModeFirst;          // full screen with the display mode changed before the device
-  DevCaps Caps;
-  int64_t VerticalBlankInterval; // microseconds, -1 unknown
-  int64_t LastVerticalBlank;
-  DevQuery* FrameQuery;          // event query issued after each present (frame pacing)
-  int FrameQueryIssued;
-  int FrameQueryUnavailable;     // the device offers no event queries: present unpaced
+  int deviceReleased;
+  int displayModeFirst;  // full screen with the display mode changed before the device
+  DevCaps caps;
+  int64_t verticalBlankInterval;  // microseconds, -1 unknown
+  int64_t lastVerticalBlank;
+  DevQuery* frameQuery;  // event query issued after each present (frame pacing)
+  int frameQueryIssued;
+  int frameQueryUnavailable;  // the device offers no event queries: present unpaced
 };
 
 extern DeviceStateRecord DeviceState;

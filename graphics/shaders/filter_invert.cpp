@@ -79,7 +79,7 @@ int InvertGraphicSoftware(int source, int dest) {
 
 void RunFilterSelfTest() {
   InPlaceFilterOk = 0;
-  static const unsigned char kColours[4][3] = {
+  static const unsigned char kColors[4][3] = {
       {204, 168, 80}, {128, 100, 245}, {66, 222, 143}, {34, 255, 78}};
   int graphic = MakeDrawableGraphic(8, 8, 0);
   BaseImage input, output;
@@ -89,7 +89,7 @@ void RunFilterSelfTest() {
   if (graphic >= 0 && haveInput && haveOutput) {
     for (int i = 0; i < 4; i++) {
       auto* p = static_cast<unsigned char*>(input.pixels) + (size_t)i * input.pitch + (size_t)i * 4;
-      p[0] = kColours[i][2], p[1] = kColours[i][1], p[2] = kColours[i][0], p[3] = 255;
+      p[0] = kColors[i][2], p[1] = kColors[i][1], p[2] = kColors[i][0], p[3] = 255;
     }
     if (TransferImage(&input, nullptr, 0, 0, graphic, 0, 0) == 0) {
       InPlaceFilterOk = 1;
@@ -114,7 +114,7 @@ void RunFilterSelfTest() {
       const unsigned char* p =
           static_cast<unsigned char*>(output.pixels) + (size_t)i * output.pitch + (size_t)i * 4;
       for (int c = 0; c < 3; c++) {
-        int sum = kColours[i][c] + p[2 - c];
+        int sum = kColors[i][c] + p[2 - c];
         correct += sum >= 254 && sum <= 256;
       }
     }

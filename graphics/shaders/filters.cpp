@@ -99,7 +99,7 @@ int RunPass(const FilterPass& p) {
   SetFvfCached(kFvfXyzwTex);
   DevSetTexture(0, p.source->tile->texture);
   StateCache.deviceTextureKnown = 0;
-  StateCache.TextureStateDirty = 1;
+  StateCache.textureStateDirty = 1;
 
   const GraphicArea& s = *p.source;
   float tw = (float)s.tile->textureWidth, th = (float)s.tile->textureHeight;
@@ -131,14 +131,10 @@ DevSurface* TargetSurface(GraphicRecord* g) {
 
 const char* ShaderName(int kind) {
   switch (kind) {
-    case kGraphicFilterMono:
-      return "Mono.pso";
-    case kGraphicFilterInvert:
-      return "Invert.pso";
-    case kGraphicFilterDownScale:
-      return "DownScaleX2.pso";
-    default:
-      return "Gauss_08Pixel_PS.pso";
+    case kGraphicFilterMono: return "Mono.pso";
+    case kGraphicFilterInvert: return "Invert.pso";
+    case kGraphicFilterDownScale: return "DownScaleX2.pso";
+    default: return "Gauss_08Pixel_PS.pso";
   }
 }
 
@@ -171,8 +167,7 @@ int PassConstants(int kind, const GraphicArea& s, int param2, int vertical, floa
       clamp[3] = (s.y + 0.5f) * dy;
       return 10;
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -203,7 +198,7 @@ int GraphicFilterBlt(int source, int dest, int kind, int param1, int param2) {
   int outW = kind == kGraphicFilterDownScale ? src->width / 2 : src->width;
   int outH = kind == kGraphicFilterDownScale ? src->height / 2 : src->height;
   if (outW <= 0 || outH <= 0 || dst->width < outW || dst->height < outH) return -1;
-  if (!Direct3DActive || !DeviceState.Device || !DeviceCaps.ShadersInUse) {
+  if (!Direct3DActive || !DeviceState.device || !DeviceCaps.shadersInUse) {
     if (kind == kGraphicFilterInvert) return InvertGraphicSoftware(source, dest);
     return -1;
   }

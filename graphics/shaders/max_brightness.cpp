@@ -9,7 +9,7 @@
 
 namespace LmLib {
 
-void MaxBrightnessColour(int r, int g, int b, int* outR, int* outG, int* outB) {
+void MaxBrightnessColor(int r, int g, int b, int* outR, int* outG, int* outB) {
   if (r > 255) r = 255;
   if (g > 255) g = 255;
   if (b > 255) b = 255;
@@ -62,8 +62,8 @@ int Fail(const char* message, DevVolumeTexture** a, DevVolumeTexture** b) {
 
 int CreateMaxBrightnessTable() {
   constexpr uint32_t kSide = 128;
-  if (!DeviceState.Device) return -1;
-  DevReleaseAndClear(DeviceState.ColorVolumeTexture);
+  if (!DeviceState.device) return -1;
+  DevReleaseAndClear(DeviceState.colorVolumeTexture);
   DevVolumeTexture* table = nullptr;
   DevVolumeTexture* source = nullptr;
   if (!DevSucceeded(
@@ -95,7 +95,7 @@ int CreateMaxBrightnessTable() {
         int r = 255, g = 255, b = 255;
         // The darkest corner has no usable hue: it stays white.
         if (x >= 8 || y >= 8 || z >= 8)
-          MaxBrightnessColour((int)x * 2, (int)y * 2, (int)z * 2, &r, &g, &b);
+          MaxBrightnessColor((int)x * 2, (int)y * 2, (int)z * 2, &r, &g, &b);
         row[x] = 0xFF000000u | ((uint32_t)r << 16) | ((uint32_t)g << 8) | (uint32_t)b;
       }
     }
@@ -103,7 +103,7 @@ int CreateMaxBrightnessTable() {
   DevVolumeUnlockBox(source, 0);
   DevUpdateTexture(source, table);
   DevRelease(source);
-  DeviceState.ColorVolumeTexture = table;
+  DeviceState.colorVolumeTexture = table;
   return 0;
 }
 

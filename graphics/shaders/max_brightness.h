@@ -3,8 +3,8 @@
 // full brightness.
 namespace LmLib {
 
-void MaxBrightnessColour(int red, int green, int blue, int* outRed, int* outGreen, int* outBlue);
-// The 128 x 128 x 128 volume texture of the device (DeviceState.ColorVolumeTexture); 0 or -1.
+void MaxBrightnessColor(int red, int green, int blue, int* outRed, int* outGreen, int* outBlue);
+// The 128 x 128 x 128 volume texture of the device (DeviceState.colorVolumeTexture); 0 or -1.
 int CreateMaxBrightnessTable();
 
 }  // namespace LmLib

@@ -31,29 +31,17 @@ void WriteDevice(int kind, int first, int count, const unsigned char* data) {
   if (count <= 0) return;
   int bytes = kRegisterBytes[kind];
   memcpy(K.device[kind] + (size_t)first * bytes, data, (size_t)count * bytes);
-  if (!DeviceState.Device) return;
+  if (!DeviceState.device) return;
   uint32_t f = (uint32_t)first, n = (uint32_t)count;
   const float* asFloat = reinterpret_cast<const float*>(data);
   const int32_t* asInt = reinterpret_cast<const int32_t*>(data);
   switch (kind) {
-    case kConstVertexFloat:
-      DevSetVertexShaderConstantF(f, asFloat, n);
-      break;
-    case kConstVertexInt:
-      DevSetVertexShaderConstantI(f, asInt, n);
-      break;
-    case kConstVertexBool:
-      DevSetVertexShaderConstantB(f, asInt, n);
-      break;
-    case kConstPixelFloat:
-      DevSetPixelShaderConstantF(f, asFloat, n);
-      break;
-    case kConstPixelInt:
-      DevSetPixelShaderConstantI(f, asInt, n);
-      break;
-    case kConstPixelBool:
-      DevSetPixelShaderConstantB(f, asInt, n);
-      break;
+    case kConstVertexFloat: DevSetVertexShaderConstantF(f, asFloat, n); break;
+    case kConstVertexInt: DevSetVertexShaderConstantI(f, asInt, n); break;
+    case kConstVertexBool: DevSetVertexShaderConstantB(f, asInt, n); break;
+    case kConstPixelFloat: DevSetPixelShaderConstantF(f, asFloat, n); break;
+    case kConstPixelInt: DevSetPixelShaderConstantI(f, asInt, n); break;
+    case kConstPixelBool: DevSetPixelShaderConstantB(f, asInt, n); break;
   }
 }
 

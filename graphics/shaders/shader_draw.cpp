@@ -41,14 +41,14 @@ void UpdateViewportConstant() {
 }
 
 bool Wanted() {
-  return DeviceCaps.ShadersInUse && BaseVertexShader && BasePixelShader &&
+  return DeviceCaps.shadersInUse && BaseVertexShader && BasePixelShader &&
          DrawState.blendGraphic < 0;
 }
 
 }  // namespace
 
 int BindBaseShadersFor2D() {
-  if (!DeviceState.Device) return 0;
+  if (!DeviceState.device) return 0;
   if (!Wanted()) {
     if (BaseShadersBound) {
       FlushVertexBatch(0);
@@ -72,7 +72,7 @@ int BindBaseShadersFor2D() {
 }
 
 void UpdateBaseShaderStages() {
-  if (!DeviceCaps.ShadersInUse) return;
+  if (!DeviceCaps.shadersInUse) return;
   const StateCacheRecord& c = StateCache;
   bool textured = c.texture != nullptr;
   bool alphaFromTexture = textured && (c.alphaChannel || c.alphaTest);

@@ -44,22 +44,22 @@ void Release() {
 
 void InstallShaderHooks() {
   GraphicsHooksRecord& h = GraphicsHooks;
-  if (h.CreateHandleTypes != CreateTypes) {
-    ChainedCreateTypes = h.CreateHandleTypes;
-    h.CreateHandleTypes = CreateTypes;
+  if (h.createHandleTypes != CreateTypes) {
+    ChainedCreateTypes = h.createHandleTypes;
+    h.createHandleTypes = CreateTypes;
   }
-  if (h.DeleteHandleTypes != DeleteTypes) {
-    ChainedDeleteTypes = h.DeleteHandleTypes;
-    h.DeleteHandleTypes = DeleteTypes;
+  if (h.deleteHandleTypes != DeleteTypes) {
+    ChainedDeleteTypes = h.deleteHandleTypes;
+    h.deleteHandleTypes = DeleteTypes;
   }
-  h.SelectShaderConstantSets = StartConstantSets;
-  h.LoadShaderPacks = LoadPacks;
-  h.CreateBaseShaders = CreateBaseShaders;
-  h.ReleaseShaders = Release;
-  h.WriteShaderDefaults = WriteShaderDefaults;
-  h.CreateMaxBrightnessTable = CreateMaxBrightnessTable;
-  h.FreeShaderPackBuffers = FreeShaderPackBuffers;
-  h.RunFilterSelfTest = RunFilterSelfTest;
+  h.selectShaderConstantSets = StartConstantSets;
+  h.loadShaderPacks = LoadPacks;
+  h.createBaseShaders = CreateBaseShaders;
+  h.releaseShaders = Release;
+  h.writeShaderDefaults = WriteShaderDefaults;
+  h.createMaxBrightnessTable = CreateMaxBrightnessTable;
+  h.freeShaderPackBuffers = FreeShaderPackBuffers;
+  h.runFilterSelfTest = RunFilterSelfTest;
 }
 
 }  // namespace LmLib

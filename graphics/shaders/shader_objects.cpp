@@ -50,7 +50,7 @@ void TermShaderTable() {
 
 int CreateBaseShaders() {
   ShaderPackState& p = ShaderPacks;
-  if (!p.vertexSlots || !p.pixelSlots || !DeviceState.Device) return -1;
+  if (!p.vertexSlots || !p.pixelSlots || !DeviceState.device) return -1;
   const ShaderSlot& vs = p.vertexSlots[kBaseVertexShaderSlot];
   const ShaderSlot& ps = p.pixelSlots[kBasePixelShaderSlot];
   if (!vs.code || !DevSucceeded(DevCreateVertexShader(vs.code, &BaseVertexShader)) ||
@@ -68,7 +68,7 @@ int CreateBaseShaders() {
 }
 
 void ReleaseShaders() {
-  if (DeviceState.Device) {
+  if (DeviceState.device) {
     // Nothing may stay bound to a shader that is about to go.
     DevSetVertexShader(nullptr);
     DevSetPixelShader(nullptr);
@@ -80,7 +80,7 @@ void ReleaseShaders() {
 }
 
 int CreateNamedShader(const char* name, int vertexShader) {
-  if (!name || !ShaderPacks.archiveOpen || !DeviceState.Device || !DeviceCaps.ShadersInUse ||
+  if (!name || !ShaderPacks.archiveOpen || !DeviceState.device || !DeviceCaps.shadersInUse ||
       !ShaderTable.initialised)
     return -1;
   uint32_t size = 0;

@@ -82,9 +82,9 @@ void PlatformSleep(uint32_t milliseconds) {
     sched_yield();
     return;
   }
-  timespec delay{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
-  while (nanosleep(&delay, &delay) != 0 && errno == EINTR) {
-  }
+  timespec delay{static_cast<time_t>(milliseconds / 1000),
+                 static_cast<long>(milliseconds % 1000) * 1000000L};
+  while (nanosleep(&delay, &delay) != 0 && errno == EINTR) {}
 }
 
 PlatformEvent PlatformEventCreate(bool manualReset, bool initiallySet) {

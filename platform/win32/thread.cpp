@@ -7,8 +7,7 @@ namespace LmLib {
 
 PlatformThread PlatformThreadStart(PlatformThreadProc proc, void* argument) {
   // _beginthreadex keeps the C runtime's per-thread state right for the new thread.
-  uintptr_t handle = _beginthreadex(nullptr, 0, proc,
-                                    argument, 0, nullptr);
+  uintptr_t handle = _beginthreadex(nullptr, 0, proc, argument, 0, nullptr);
   return reinterpret_cast<PlatformThread>(handle);
 }
 

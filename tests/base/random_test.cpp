@@ -8,9 +8,9 @@ namespace {
 
 struct Expected {
   uint32_t seed;
-  uint32_t state0, state1, state623;       // words straight after the 1998 seeding
-  uint32_t out0, out1, out2, out623;       // first block of tempered outputs
-  uint32_t out624, out1249;                // from the second and third blocks
+  uint32_t state0, state1, state623;  // words straight after the 1998 seeding
+  uint32_t out0, out1, out2, out623;  // first block of tempered outputs
+  uint32_t out624, out1249;           // from the second and third blocks
 };
 
 // Worked out with an independent MT19937 (CPython's generator, its state set to the words of
@@ -18,8 +18,8 @@ struct Expected {
 const Expected kCases[] = {
     {4357u, 0x000011EFu, 0x6D945A49u, 0xD727BDE6u, 0xAAE64AC3u, 0x5E7C47DAu, 0xB98E8121u,
      0x23219742u, 0x3E44719Du, 0x0ED8A4D7u},
-    {0u, 0x00000000u, 0x00011C59u, 0xAC6C2C0Du, 0x1C75C7C9u, 0xDA9649C5u, 0x84E243E5u,
-     0x35A2B6DFu, 0x50C6B262u, 0x9199A290u},
+    {0u, 0x00000000u, 0x00011C59u, 0xAC6C2C0Du, 0x1C75C7C9u, 0xDA9649C5u, 0x84E243E5u, 0x35A2B6DFu,
+     0x50C6B262u, 0x9199A290u},
     {123456789u, 0x075B5B02u, 0x4974520Bu, 0x70D2B348u, 0x8CE1E5EEu, 0x956FAED2u, 0x26845014u,
      0x1688FD75u, 0x46E68FBFu, 0xE2D3FA2Eu},
 };

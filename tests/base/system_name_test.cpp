@@ -42,8 +42,8 @@ TEST(SystemName, UnknownVersionsKeepTheCodeAndPlainName) {
   struct Case {
     int platform, major, minor;
   };
-  const Case cases[] = {{kPlatformWinNT, 6, 2}, {kPlatformWinNT, 10, 0}, {kPlatformWin9x, 4, 50},
-                        {3, 1, 0}};
+  const Case cases[] = {
+      {kPlatformWinNT, 6, 2}, {kPlatformWinNT, 10, 0}, {kPlatformWin9x, 4, 50}, {3, 1, 0}};
   for (const Case& c : cases) {
     char name[64];
     int code = 0x109;

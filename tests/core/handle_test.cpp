@@ -37,8 +37,8 @@ class HandleTest : public testing::Test {
     EXPECT_EQ(AllocCount(), blocks_) << "records or slot arrays leaked";
   }
   void Init(int capacity, HandleDeleteCallback onDelete = nullptr) {
-    ASSERT_EQ(HandleTableInit(&table_, kHandleTypeGraphic, sizeof(TestRecord), capacity,
-                              nullptr, onDelete, "テスト"),
+    ASSERT_EQ(HandleTableInit(&table_, kHandleTypeGraphic, sizeof(TestRecord), capacity, nullptr,
+                              onDelete, "テスト"),
               0);
   }
   std::vector<int> Fill(int n) {
@@ -87,13 +87,20 @@ TEST_F(HandleTest, TypeTableNamesAndCapacities) {
     int bits, capacity;
     const char* name;
   } cases[] = {
-      {0x04000000, 32768, "グラフィック"}, {0x08000000, 8192, "ソフトイメージ"},
-      {0x0C000000, 32768, "サウンド"},     {0x10000000, 8192, "ソフトサウンド"},
-      {0x14000000, 256, "ミュージック"},   {0x18000000, 100, "ムービー"},
-      {0x1C000000, 512, "マスク"},         {0x20000000, 40, "フォント"},
-      {0x30000000, 4096, "シェーダー"},    {0x34000000, 32768, "３Ｄモデル"},
-      {0x38000000, 32768, "３Ｄモデル"},   {0x3C000000, 16384, "頂点バッファ"},
-      {0x40000000, 16384, "インデックスバッファ"}, {0x44000000, 32768, "ファイル"},
+      {0x04000000, 32768, "グラフィック"},
+      {0x08000000, 8192, "ソフトイメージ"},
+      {0x0C000000, 32768, "サウンド"},
+      {0x10000000, 8192, "ソフトサウンド"},
+      {0x14000000, 256, "ミュージック"},
+      {0x18000000, 100, "ムービー"},
+      {0x1C000000, 512, "マスク"},
+      {0x20000000, 40, "フォント"},
+      {0x30000000, 4096, "シェーダー"},
+      {0x34000000, 32768, "３Ｄモデル"},
+      {0x38000000, 32768, "３Ｄモデル"},
+      {0x3C000000, 16384, "頂点バッファ"},
+      {0x40000000, 16384, "インデックスバッファ"},
+      {0x44000000, 32768, "ファイル"},
   };
   for (const Case& c : cases) {
     const HandleTypeInfo* type = FindHandleType(c.bits);
@@ -158,8 +165,14 @@ TEST_F(HandleTest, InvalidHandlesAreRejected) {
   HandleDelete(&table_, empty);
 
   const int invalid[] = {
-      -1, static_cast<int>(0x84000000u), foreign, kHandleTypeGraphic | 8,
-      kHandleTypeGraphic | 0xFFFF, stale, empty, h[0] + (1 << 16),
+      -1,
+      static_cast<int>(0x84000000u),
+      foreign,
+      kHandleTypeGraphic | 8,
+      kHandleTypeGraphic | 0xFFFF,
+      stale,
+      empty,
+      h[0] + (1 << 16),
   };
   for (int handle : invalid) {
     EXPECT_EQ(HandleCheck(&table_, handle), nullptr) << std::hex << handle;
@@ -205,13 +218,13 @@ TEST_F(HandleTest, IndexBookkeepingOnDelete) {
 }
 
 TEST_F(HandleTest, FullFontTableRefusesThe41stHandle) {
-  ASSERT_EQ(HandleTableInitType(&table_, kHandleTypeFont, sizeof(TestRecord), nullptr, nullptr),
-            0);
+  ASSERT_EQ(HandleTableInitType(&table_, kHandleTypeFont, sizeof(TestRecord), nullptr, nullptr), 0);
   for (int i = 0; i < 40; ++i) ASSERT_GE(HandleCreate(&table_, -1), 0) << i;
   EXPECT_EQ(HandleCreate(&table_, -1), -1);
   std::vector<std::string> lines = lmtest::CapturedLines();
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0], "フォントハンドルの数が限界数( 40 )に達していて新たなハンドルを作成できません");
+  EXPECT_EQ(lines[0],
+            "フォントハンドルの数が限界数( 40 )に達していて新たなハンドルを作成できません");
 }
 
 int gInitCalls = 0;
@@ -226,8 +239,9 @@ int SelectAboveTwo(HandleHeader* record) {
 
 TEST_F(HandleTest, CallbacksFilterAndTerm) {
   gInitCalls = gDeleteCalls = 0;
-  ASSERT_EQ(HandleTableInit(&table_, kHandleTypeSound, sizeof(TestRecord), 16,
-                            [](HandleHeader*) { ++gInitCalls; }, KeepOddValues, "サウンド"),
+  ASSERT_EQ(HandleTableInit(
+                &table_, kHandleTypeSound, sizeof(TestRecord), 16,
+                [](HandleHeader*) { ++gInitCalls; }, KeepOddValues, "サウンド"),
             0);
   std::vector<int> h;
   for (int i = 0; i < 6; ++i) {

@@ -47,8 +47,8 @@ TEST_F(LogTest, LineEndsBecomeCrLfUntilTheFirstExistingCrLf) {
   } cases[] = {
       {"a\nb\n", "a\r\nb\r\n"},
       {"\n", "\r\n"},
-      {"x\r\ny\nz\n", "x\r\ny\nz\n"},        // copied unchanged from the existing CR LF on
-      {"p\nq\r\nr\n", "p\r\nq\r\nr\n"},      // converted before it, unchanged after
+      {"x\r\ny\nz\n", "x\r\ny\nz\n"},    // copied unchanged from the existing CR LF on
+      {"p\nq\r\nr\n", "p\r\nq\r\nr\n"},  // converted before it, unchanged after
   };
   for (const Case& c : cases) {
     LmLib::LogStart();

@@ -29,7 +29,8 @@ bool GuardsMatch(void* user) {
 std::string Addr(const void* user) {
   char text[32];
 #if UINTPTR_MAX == 0xFFFFFFFFu
-  std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(reinterpret_cast<uintptr_t>(user)));
+  std::snprintf(text, sizeof text, "%08x",
+                static_cast<unsigned>(reinterpret_cast<uintptr_t>(user)));
 #else
   std::snprintf(text, sizeof text, "%08llx",
                 static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(user)));
@@ -222,8 +223,8 @@ TEST_F(MemoryTest, DiagnosticSettingsTraceEveryOperation) {
   ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[0].rfind("mem alloc  \tsize:", 0), 0u);
   EXPECT_EQ(lines[1], totals);
-  EXPECT_EQ(lines[2], "mem realloc  " + LineHead(3, "t.cpp", 10, id, user) +
-                          "  data:<xyz> [78 79 7a]");
+  EXPECT_EQ(lines[2],
+            "mem realloc  " + LineHead(3, "t.cpp", 10, id, user) + "  data:<xyz> [78 79 7a]");
   EXPECT_EQ(lines[3], totals);
   EXPECT_EQ(lines[4].rfind("mem free  \tsize:", 0), 0u);
   EXPECT_EQ(lines[5].rfind("\tTotal size:", 0), 0u);
@@ -286,8 +287,7 @@ void RaceForTheFirstBlock() {
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([&, t] {
       ++ready;
-      while (ready.load() < 8) {
-      }
+      while (ready.load() < 8) {}
       for (int i = 0; i < 2000; ++i) TrackedFree(TrackedAlloc(16, "", 0));
       blocks[t] = TrackedAlloc(32, "", 0);
     });

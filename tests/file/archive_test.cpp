@@ -32,7 +32,9 @@ bool PlatformReadsShiftJis() {
 #endif
 }
 
-std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+std::vector<uint8_t> Bytes(const std::string& text) {
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
 
 std::vector<uint8_t> Block(uint32_t original, uint8_t escape, const std::vector<uint8_t>& tokens) {
   std::vector<uint8_t> block(9);
@@ -47,10 +49,13 @@ std::vector<uint8_t> Block(uint32_t original, uint8_t escape, const std::vector<
 }
 
 // Token byte for a match, skipping the escape value as the format requires.
-uint8_t TokenByte(uint32_t e, uint8_t escape) { return static_cast<uint8_t>(e >= escape ? e + 1 : e); }
+uint8_t TokenByte(uint32_t e, uint8_t escape) {
+  return static_cast<uint8_t>(e >= escape ? e + 1 : e);
+}
 
 int64_t Decode(const std::vector<uint8_t>& block, std::vector<uint8_t>* out) {
-  const int64_t size = LzDecodeBounded(block.data(), static_cast<uint32_t>(block.size()), nullptr, 0);
+  const int64_t size =
+      LzDecodeBounded(block.data(), static_cast<uint32_t>(block.size()), nullptr, 0);
   if (size < 0) return -1;
   out->assign(static_cast<size_t>(size), 0xEE);
   return LzDecodeBounded(block.data(), static_cast<uint32_t>(block.size()), out->data(),
@@ -69,7 +74,8 @@ TEST(LzDecodeTest, TokenCases) {
   ASSERT_EQ(Decode(Block(9, 0x00, {'a', 'b', 'c', 0x00, TokenByte(2 << 3, 0x00), 2}), &out), 9);
   EXPECT_EQ(out, Bytes("abcabcabc"));
   // The longest length with the extension byte: length − 4 = 8191.
-  ASSERT_EQ(Decode(Block(8196, 0xFF, {'q', 0xFF, TokenByte((31 << 3) | 4, 0xFF), 0xFF, 0}), &out), 8196);
+  ASSERT_EQ(Decode(Block(8196, 0xFF, {'q', 0xFF, TokenByte((31 << 3) | 4, 0xFF), 0xFF, 0}), &out),
+            8196);
   EXPECT_EQ(out, std::vector<uint8_t>(8196, 'q'));
 }
 
@@ -167,14 +173,23 @@ TEST(ArchiveNameTest, WildcardMatch) {
     const char* pattern;
     int expected;
   } cases[] = {
-      {"ABC.TXT", "*", 0},          {"ABC.TXT", "*.TXT", 0},   {"ABC.TXT", "A?C.TXT", 0},
-      {"ABC", "ABC*", -1},          {"ABC", "AB", -1},         {"AB", "ABC", -1},
-      {"ABC.TXT", "**.TXT", 0},     {"ABC.PNG", "*.TXT", -1},  {"A.B.TXT", "*.TXT", -1},
-      {".", "*", 0},                {"..", "*", 0},            {"\x95\\X", "\x95\\?", 0},
+      {"ABC.TXT", "*", 0},
+      {"ABC.TXT", "*.TXT", 0},
+      {"ABC.TXT", "A?C.TXT", 0},
+      {"ABC", "ABC*", -1},
+      {"ABC", "AB", -1},
+      {"AB", "ABC", -1},
+      {"ABC.TXT", "**.TXT", 0},
+      {"ABC.PNG", "*.TXT", -1},
+      {"A.B.TXT", "*.TXT", -1},
+      {".", "*", 0},
+      {"..", "*", 0},
+      {"\x95\\X", "\x95\\?", 0},
       {"\x95\\X", "\x95?X", -1},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ArchiveWildcardMatch(c.name, c.pattern, nullptr), c.expected) << c.name << " " << c.pattern;
+    EXPECT_EQ(ArchiveWildcardMatch(c.name, c.pattern, nullptr), c.expected)
+        << c.name << " " << c.pattern;
   }
 }
 
@@ -193,7 +208,8 @@ std::vector<lmarc::MemoryItem> SampleItems() {
 
 class MemoryArchive {
  public:
-  explicit MemoryArchive(const lmarc::PackOptions& options = {}, std::vector<lmarc::MemoryItem> items = SampleItems())
+  explicit MemoryArchive(const lmarc::PackOptions& options = {},
+                         std::vector<lmarc::MemoryItem> items = SampleItems())
       : items_(std::move(items)) {
     EXPECT_EQ(lmarc::BuildArchive(items_, options, &image_), "");
     original_ = image_;
@@ -387,7 +403,8 @@ TEST(ArchiveReaderTest, RoundTripThroughTheToolOnDisk) {
   std::vector<uint8_t> big(300000);
   // Stored reads come straight from the file in pieces.
   for (uint32_t at = 0; at < big.size(); at += 70001) {
-    ArchivedRead(&stream, big.data() + at, std::min<uint32_t>(70001, static_cast<uint32_t>(big.size()) - at));
+    ArchivedRead(&stream, big.data() + at,
+                 std::min<uint32_t>(70001, static_cast<uint32_t>(big.size()) - at));
   }
   EXPECT_EQ(big, lmtest::PatternBytes(300000, 2));
   ArchivedClose(&stream);
@@ -408,7 +425,8 @@ TEST(ArchiveReaderTest, ExtractRefusesNamesThatLeaveTheFolder) {
   ASSERT_EQ(lmarc::BuildArchive({{"QQ\\escape.txt", Bytes("x")}}, {}, &image), "");
   ArchiveContext context;
   ArchiveInitContext(&context);
-  ASSERT_EQ(ArchiveOpenMemory(&context, image.data(), static_cast<uint32_t>(image.size()), nullptr), 0);
+  ASSERT_EQ(ArchiveOpenMemory(&context, image.data(), static_cast<uint32_t>(image.size()), nullptr),
+            0);
   for (size_t i = 0; i + 2 <= image.size(); ++i) {
     if (image[i] == 'Q' && image[i + 1] == 'Q') image[i] = image[i + 1] = '.';  // both copies
   }
@@ -433,21 +451,21 @@ TEST(ArchiveReaderTest, DamagedArchivesFailCleanly) {
   auto exercise = [](std::vector<uint8_t> image) {
     ArchiveContext context;
     ArchiveInitContext(&context);
-    if (ArchiveOpenMemory(&context, image.data(), static_cast<uint32_t>(image.size()), nullptr) != 0) return;
+    if (ArchiveOpenMemory(&context, image.data(), static_cast<uint32_t>(image.size()), nullptr) !=
+        0)
+      return;
     std::vector<lmarc::ArchiveItem> found;
     lmarc::WalkArchive(&context, &found);
     for (const auto& item : found) {
       ArchivedStream stream;
       if (item.folder || ArchivedOpenEntry(&stream, &context, item.entry, 0) != 0) continue;
       std::vector<uint8_t> data(4096);
-      while (ArchivedRead(&stream, data.data(), static_cast<uint32_t>(data.size())) > 0) {
-      }
+      while (ArchivedRead(&stream, data.data(), static_cast<uint32_t>(data.size())) > 0) {}
       ArchivedClose(&stream);
     }
     FindFileInfo info;
     if (ArchiveSearch* search = ArchiveFindFirst(&context, "d\\*", &info)) {
-      while (ArchiveFindNext(search, &info) == 0) {
-      }
+      while (ArchiveFindNext(search, &info) == 0) {}
       LmLib::TrackedFree(search);
     }
     ArchiveFindEntry(&context, "d\\e\\c.txt");

@@ -24,13 +24,14 @@ HandleTable Table;
 
 uint32_t Work(int value) {
   uint32_t hash = 2166136261u;
-  for (int i = 0; i < 100 + value % 37; ++i) hash = (hash ^ static_cast<uint32_t>(value + i)) * 16777619u;
+  for (int i = 0; i < 100 + value % 37; ++i)
+    hash = (hash ^ static_cast<uint32_t>(value + i)) * 16777619u;
   return hash;
 }
 
 struct LoadContext {
   Gate started;
-  Gate release;      // waited on when wait is set
+  Gate release;  // waited on when wait is set
   bool wait = false;
   bool callMain = false;
   std::atomic<int> ran{0};
@@ -106,7 +107,8 @@ class AsyncHandles : public asynctest::LoaderTest {
  protected:
   void SetUp() override {
     LoaderTest::SetUp();
-    ASSERT_EQ(0, HandleTableInitType(&Table, kHandleTypeGraphic, sizeof(TestRecord), nullptr, nullptr));
+    ASSERT_EQ(
+        0, HandleTableInitType(&Table, kHandleTypeGraphic, sizeof(TestRecord), nullptr, nullptr));
   }
   void TearDown() override {
     HandleTableTerm(&Table);
@@ -197,7 +199,8 @@ TEST_F(AsyncHandles, EndingTheTableDropsQueuedLoads) {
   gates[1].Open();
   WaitForPendingLoads();
   EXPECT_EQ(0, context.ran.load());
-  ASSERT_EQ(0, HandleTableInitType(&Table, kHandleTypeGraphic, sizeof(TestRecord), nullptr, nullptr));
+  ASSERT_EQ(0,
+            HandleTableInitType(&Table, kHandleTypeGraphic, sizeof(TestRecord), nullptr, nullptr));
 }
 
 TEST_F(AsyncHandles, QueueingForAStaleHandleFailsAndFreesTheRequest) {

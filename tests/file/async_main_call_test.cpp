@@ -98,7 +98,8 @@ TEST_F(AsyncMainCalls, ManyWorkersCallingAtOnce) {
   StartLoader(4);
   Shared shared;
   const int count = 60;
-  for (int i = 0; i < count; ++i) ASSERT_EQ(0, AsyncRequestAdd(MakeRequest(CallThreeTimes, &shared, i)));
+  for (int i = 0; i < count; ++i)
+    ASSERT_EQ(0, AsyncRequestAdd(MakeRequest(CallThreeTimes, &shared, i)));
   ASSERT_TRUE(PumpUntil([&] { return shared.finished.load() == count; }));
   EXPECT_EQ(3 * count, shared.callsRan.load());
   EXPECT_EQ(0, shared.wrong.load());
@@ -125,7 +126,8 @@ TEST_F(AsyncMainCalls, OnePassSpendsAboutTwoMilliseconds) {
   StartLoader(4);  // three awake, each parks on a 20 ms call
   Shared shared;
   shared.pause = 20;
-  for (int i = 0; i < 3; ++i) ASSERT_EQ(0, AsyncRequestAdd(MakeRequest(CallThreeTimes, &shared, i)));
+  for (int i = 0; i < 3; ++i)
+    ASSERT_EQ(0, AsyncRequestAdd(MakeRequest(CallThreeTimes, &shared, i)));
   for (int i = 0; i < 5000 && PendingCalls() < 3; ++i) PlatformSleep(1);
   ASSERT_EQ(3, PendingCalls());
   const int before = AddRuns.load();
@@ -183,7 +185,8 @@ TEST_F(AsyncMainCalls, CallFromAThreadThatIsNoWorkerIsFatal) {
   std::thread other([&] { EXPECT_EQ(-1, CallOnMainThread(&args.call)); });
   other.join();
   ASSERT_EQ(2u, FatalTexts.size());
-  EXPECT_EQ("非同期読み込みスレッド以外からメインスレッドへの処理依頼が行われました", FatalTexts[0]);
+  EXPECT_EQ("非同期読み込みスレッド以外からメインスレッドへの処理依頼が行われました",
+            FatalTexts[0]);
   EXPECT_EQ(FatalTexts[0], FatalTexts[1]);
   EXPECT_EQ(0u, args.ranOn);
   EXPECT_EQ(0, AsyncLoader.callCount);
@@ -197,7 +200,8 @@ TEST_F(AsyncMainCalls, CallFromAThreadThatIsNoWorkerIsFatal) {
 TEST_F(AsyncMainCalls, StopServesWorkersWaitingForTheMainThread) {
   StartLoader(3);
   Shared shared;
-  for (int i = 0; i < 4; ++i) ASSERT_EQ(0, AsyncRequestAdd(MakeRequest(CallThreeTimes, &shared, i)));
+  for (int i = 0; i < 4; ++i)
+    ASSERT_EQ(0, AsyncRequestAdd(MakeRequest(CallThreeTimes, &shared, i)));
   for (int i = 0; i < 5000 && shared.started.load() < 2; ++i) PlatformSleep(1);
   ASSERT_GE(shared.started.load(), 2);
   AsyncLoaderStop();

@@ -18,7 +18,9 @@ using namespace LmLib;
 
 namespace {
 
-std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+std::vector<uint8_t> Bytes(const std::string& text) {
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
 
 void WriteArchive(const std::string& path, const std::vector<lmarc::MemoryItem>& items) {
   std::vector<uint8_t> image;
@@ -167,7 +169,7 @@ TEST_F(LayerTest, ArchivedReadsFollowTheNativeRules) {
 
 TEST_F(LayerTest, AsynchronousReadsFinishOnTheNextOperation) {
   StreamHandle text = ArchiveAwareOpen("data\\text.txt", 0, 1, 1);  // compressed: block pending
-  StreamHandle a = ArchiveAwareOpen("data\\img\\a.png", 0, 1, 1);  // stored
+  StreamHandle a = ArchiveAwareOpen("data\\img\\a.png", 0, 1, 1);   // stored
   ASSERT_NE(text, 0u);
   ASSERT_NE(a, 0u);
   // The destination may be used only once the stream is idle again.
@@ -176,8 +178,7 @@ TEST_F(LayerTest, AsynchronousReadsFinishOnTheNextOperation) {
     std::vector<uint8_t> buffer(7777);
     for (;;) {
       const size_t got = ArchiveAwareRead(buffer.data(), 1, buffer.size(), h);
-      while (ArchiveAwareIsIdle(h) != 1) {
-      }
+      while (ArchiveAwareIsIdle(h) != 1) {}
       if (got == 0) return data;
       data.insert(data.end(), buffer.begin(), buffer.begin() + static_cast<long>(got));
     }
@@ -229,8 +230,7 @@ TEST_F(LayerTest, DamagedCompressedEntryFailsInBothOpenModes) {
   EXPECT_EQ(ArchiveAwareOpen("data\\text.txt", 0, 1, 0), 0u);
   StreamHandle h = ArchiveAwareOpen("data\\text.txt", 0, 1, 1);
   ASSERT_NE(h, 0u);
-  while (ArchiveAwareIsIdle(h) != 1) {
-  }
+  while (ArchiveAwareIsIdle(h) != 1) {}
   uint8_t buffer[16];
   EXPECT_EQ(ArchiveAwareSeek(h, 0, 2), -1);
   EXPECT_EQ(ArchiveAwareTell(h), -1);
@@ -242,6 +242,30 @@ TEST_F(LayerTest, DamagedCompressedEntryFailsInBothOpenModes) {
   ASSERT_NE(h, 0u);
   EXPECT_EQ(ReadAll(h), Bytes("archive y"));
   ArchiveAwareClose(h);
+}
+
+// Archives inside archive folders: the path is walked from its shortest prefix, so the outer
+// archive wins and an inner one is used only when no outer one exists.
+TEST_F(LayerTest, OuterArchiveIsTriedBeforeAnInnerOne) {
+  WriteArchive("data/img.lma", {{"a.png", Bytes("inner a")}, {"b.png", Bytes("inner b")}});
+  ResetArchiveMapping();
+  StreamHandle a = ArchiveAwareOpen("data\\img\\a.png", 0, 1, 0);
+  ASSERT_NE(a, 0u);
+  EXPECT_EQ(ReadAll(a), lmtest::PatternBytes(200000, 9));  // from data.lma
+  ArchiveAwareClose(a);
+  // b.png is only in the inner archive: the outer one answers for the folder, so it is missing.
+  EXPECT_EQ(ArchiveAwareOpen("data\\img\\b.png", 0, 1, 0), 0u);
+  std::remove("data.lma");
+  ArchiveLayerEnd();
+  ArchiveLayerStart();
+  ResetArchiveMapping();
+  for (const char* name : {"data\\img\\a.png", "data\\img\\b.png"}) {
+    StreamHandle inner = ArchiveAwareOpen(name, 0, 1, 0);
+    ASSERT_NE(inner, 0u) << name;
+    EXPECT_EQ(ReadAll(inner), Bytes(std::string("inner ") + name[9])) << name;
+    ArchiveAwareClose(inner);
+  }
+  std::remove("data/img.lma");
 }
 
 TEST_F(LayerTest, FindListsArchiveFoldersAndDiskFolders) {
@@ -276,7 +300,8 @@ TEST_F(LayerTest, OpenFileLimitLogsAndRecovers) {
     ASSERT_NE(open.back(), 0u) << i;
   }
   EXPECT_EQ(ArchiveAwareOpen("loose\\z.txt", 0, 1, 0), 0u);
-  EXPECT_EQ(lmtest::CapturedLines(), std::vector<std::string>{"同時に開けるファイルの数が限界を超えました"});
+  EXPECT_EQ(lmtest::CapturedLines(),
+            std::vector<std::string>{"同時に開けるファイルの数が限界を超えました"});
   ArchiveAwareClose(open[7]);
   open[7] = ArchiveAwareOpen("loose\\z.txt", 0, 1, 0);
   EXPECT_EQ(open[7] & 0x0FFFFFFFu, 7u);  // the first free slot

@@ -169,36 +169,37 @@ TEST(MemoryStreamTest, SeeksAreClampedAndClearEof) {
   ASSERT_EQ(MakeMemoryStreamSource(&source, data.data(), 30), 0);
   const struct {
     int offset, origin, expected;
-  } cases[] = {{100, 0, 30}, {-5, 0, 0}, {10, 0, 10}, {5, 1, 30}, {-10, 1, 20}, {-100, 1, 0}, {-4, 2, 26}, {4, 2, 30}};
+  } cases[] = {{100, 0, 30}, {-5, 0, 0},   {10, 0, 10}, {5, 1, 30},
+               {-10, 1, 20}, {-100, 1, 0}, {-4, 2, 26}, {4, 2, 30}};
   for (const auto& c : cases) {
     uint8_t byte;
-    source.ops.Seek(source.handle, 30, 0);
-    source.ops.Read(&byte, 1, 1, source.handle);  // sets eof; origin 1 counts from 30
-    EXPECT_NE(source.ops.Eof(source.handle), 0);
-    EXPECT_EQ(source.ops.Seek(source.handle, c.offset, c.origin), 0);
-    EXPECT_EQ(source.ops.Tell(source.handle), c.expected) << c.offset << " " << c.origin;
-    EXPECT_EQ(source.ops.Eof(source.handle), 0);
+    source.ops.seek(source.handle, 30, 0);
+    source.ops.read(&byte, 1, 1, source.handle);  // sets eof; origin 1 counts from 30
+    EXPECT_NE(source.ops.eof(source.handle), 0);
+    EXPECT_EQ(source.ops.seek(source.handle, c.offset, c.origin), 0);
+    EXPECT_EQ(source.ops.tell(source.handle), c.expected) << c.offset << " " << c.origin;
+    EXPECT_EQ(source.ops.eof(source.handle), 0);
   }
-  source.ops.Close(source.handle);
+  source.ops.close(source.handle);
 }
 
 TEST(StreamFunctionsTest, TableIsCopiedWholeAndNullRestoresTheDefault) {
   StreamFunctions custom = NativeStreamFunctions;
   static int opened = 0;
-  custom.Open = [](const char*, int, int, int) -> StreamHandle {
+  custom.open = [](const char*, int, int, int) -> StreamHandle {
     ++opened;
     return 0;
   };
   SetStreamFunctions(&custom);
-  custom.Open = nullptr;  // the installed copy must not follow the caller's table
+  custom.open = nullptr;  // the installed copy must not follow the caller's table
   EXPECT_EQ(StreamOpen("x", 0, 1, 0), 0u);
   EXPECT_EQ(opened, 1);
   UseArchives = 0;
   SetStreamFunctions(nullptr);
-  EXPECT_EQ(InstalledStreamFunctions.Open, NativeOpen);
+  EXPECT_EQ(InstalledStreamFunctions.open, NativeOpen);
   UseArchives = 1;
   SetStreamFunctions(nullptr);
-  EXPECT_NE(InstalledStreamFunctions.Open, NativeOpen);
+  EXPECT_NE(InstalledStreamFunctions.open, NativeOpen);
 }
 
 TEST(MakeAbsolutePathTest, Examples) {

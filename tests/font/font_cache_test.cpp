@@ -9,6 +9,11 @@
 #include "font/font.h"
 #include "font/font_platform_host.h"
 #include "font/font_record.h"
+#include "graphics/draw_graphic.h"
+#include "graphics/graphic_record.h"
+#include "graphics/render_state.h"
+#include "graphics/vertex_batch.h"
+#include "image/base_image.h"
 #include "tests/support/log_capture.h"
 #include "tests/graphics/pipe_fixture.h"
 
@@ -89,22 +94,21 @@ TEST_F(FontCache, TypeRules) {
   struct Case {
     int type, edge, colorBits, expectedType, expectedEdge;
   } cases[] = {
-      {0, 2, 32, 1, 2},   // an edge above 1 sets the edge bit
-      {0, 1, 32, 0, 1},
-      {2, -1, 32, 2, 1},  // -1: the default edge size
+      {0, 2, 32, 1, 2},                       // an edge above 1 sets the edge bit
+      {0, 1, 32, 0, 1},   {2, -1, 32, 2, 1},  // -1: the default edge size
       {0, -5, 32, 0, 1},  // any negative edge is the default, never a negative cell
       {3, 3, 8, 1, 3},    // no anti-aliasing at 8 colour bits
       {-1, -1, 32, 0, 1},
   };
   for (const Case& c : cases) {
-    GraphicsSettings.ColorBits = c.colorBits;
+    ScreenSettings.colorBits = c.colorBits;
     int h = CreateFontToHandle("HostSans", 16, 6, c.type, -1, c.edge);
     ASSERT_GE(h, 0);
     EXPECT_EQ(Font(h)->fontType, c.expectedType) << c.type << " " << c.edge;
     EXPECT_EQ(Font(h)->edgeSize, c.expectedEdge) << c.type << " " << c.edge;
     EXPECT_EQ(DeleteFont(h), 0);
   }
-  GraphicsSettings.ColorBits = 32;
+  ScreenSettings.colorBits = 32;
 }
 
 TEST_F(FontCache, FallBackOrderAndItsLines) {
@@ -159,6 +163,34 @@ TEST_F(FontCache, TextureGlyphsCarryThePlatformLevels) {
   }
 }
 
+TEST_F(FontCache, ABlendGraphicIsPutAsideWhileTextIsDrawn) {
+  BaseImage image;
+  ASSERT_EQ(CreateXrgb32Image(64, 64, &image), 0);
+  memset(image.pixels, 0, (size_t)image.pitch * 64);  // a blend graphic that masks everything
+  int blend = CreateGraphicFromBaseImage(&image, nullptr);
+  ReleaseBaseImage(&image);
+  ASSERT_GE(blend, 0);
+  ASSERT_EQ(SetBlendGraphic(blend, 1, 40, 20), 0);
+  int h = CreateFontToHandle("HostSans", 16, 6, 0);
+  ASSERT_GE(h, 0);
+  FlushVertexBatch(0);
+  SimDevice.callCount = 0;
+  ASSERT_EQ(DrawTextWithFont(10, 10, "A", 0xFFFFFF, h), 0);
+  FlushVertexBatch(0);
+  // The glyph went out as a one-texture quad from the cache, not masked by the blend graphic.
+  int draw = SimFindCall(kCallDrawPrimitiveUP);
+  ASSERT_GE(draw, 0);
+  EXPECT_EQ(SimDevice.calls[draw].arg[2], sizeof(Vertex2DTex));
+  // The program's blend graphic is back as it was.
+  EXPECT_EQ(DrawState.blendGraphic, blend);
+  EXPECT_EQ(DrawState.blendGraphicType, 1);
+  EXPECT_EQ(DrawState.blendGraphicParam1, 40);
+  EXPECT_EQ(DrawState.blendGraphicParam2, 20);
+  SetBlendGraphic(-1, 0, 0, 0);
+  DeleteFont(h);
+  DeleteGraphic(blend);
+}
+
 TEST_F(FontCache, EdgeHalfFollowsTheMask) {
   for (int e : {1, 2, 3, 4, 5}) {
     int h = CreateFontToHandle("HostSans", 16, 6, 1, -1, e);
@@ -201,7 +233,8 @@ TEST_F(FontCache, MemoryCacheEncodings) {
     for (int y = 0; y < s->height; y++)
       for (int x = 0; x < s->width; x++) {
         int bx = x - e, by = y - e;
-        int v = bx >= 0 && by >= 0 && bx < bw && by < bh ? HostGlyphLevel('C', bx, by, type >= 2) : 0;
+        int v =
+            bx >= 0 && by >= 0 && bx < bw && by < bh ? HostGlyphLevel('C', bx, by, type >= 2) : 0;
         int near = 0;  // highest level of a body pixel whose edge covers (x, y)
         for (int dy = -1; dy <= 1; dy++)
           for (int dx = -1; dx <= 1; dx++) {
@@ -215,7 +248,9 @@ TEST_F(FontCache, MemoryCacheEncodings) {
                             : cell[(size_t)y * f->memPitch + x];
         int expected = type == 0   ? (v ? 1 : 0)
                        : type == 2 ? (v ? v - 1 : 0)
-                       : type == 1 ? (v ? 1 : near ? 2 : 0)
+                       : type == 1 ? (v      ? 1
+                                      : near ? 2
+                                             : 0)
                                    : ((v ? v - 1 : 0) | (near ? near - 1 : 0) << 4);
         wrong += got != expected;
       }

@@ -46,12 +46,12 @@ TEST(FontGeometry, CacheSizes) {
   struct Case {
     int cell, requested, width, height, capacity;
   } cases[] = {
-      {24, 0, 512, 512, 441},      // 21 x 21
-      {200, 0, 1024, 512, 10},     // 4 cells only: the width doubles, 5 x 2
-      {300, 0, 2048, 1024, 18},    // 1 -> 3 (width) -> 9 (height) -> 18 (width)
-      {24, 100, 512, 512, 441},    // (10 + 1) x 24 = 264 -> 512
+      {24, 0, 512, 512, 441},                  // 21 x 21
+      {200, 0, 1024, 512, 10},                 // 4 cells only: the width doubles, 5 x 2
+      {300, 0, 2048, 1024, 18},                // 1 -> 3 (width) -> 9 (height) -> 18 (width)
+      {24, 100, 512, 512, 441},                // (10 + 1) x 24 = 264 -> 512
       {24, 5000, 2048, 2048, kMaxCacheCells},  // (70 + 1) x 24 = 1704 -> 2048; 85² capped
-      {2, 1, 8, 8, 16},            // (1 + 1) x 2 = 4 -> at least 8
+      {2, 1, 8, 8, 16},                        // (1 + 1) x 2 = 4 -> at least 8
   };
   for (const Case& c : cases) {
     int w = 0, h = 0, cap = 0;
@@ -60,8 +60,8 @@ TEST(FontGeometry, CacheSizes) {
     EXPECT_EQ(h, c.height) << c.cell << " " << c.requested;
     EXPECT_EQ(cap, c.capacity) << c.cell << " " << c.requested;
   }
-  EXPECT_EQ(ComputeMemoryCacheCapacity(24, 0), 568);   // 0x50000 / 576
-  EXPECT_EQ(ComputeMemoryCacheCapacity(400, 0), 20);   // at least 20
+  EXPECT_EQ(ComputeMemoryCacheCapacity(24, 0), 568);  // 0x50000 / 576
+  EXPECT_EQ(ComputeMemoryCacheCapacity(400, 0), 20);  // at least 20
   EXPECT_EQ(ComputeMemoryCacheCapacity(4, 0), kMaxCacheCells);
   EXPECT_EQ(ComputeMemoryCacheCapacity(24, 100), 100);
   EXPECT_EQ(ComputeMemoryCacheCapacity(24, 9999), kMaxCacheCells);
@@ -99,7 +99,9 @@ TEST(FontGeometry, EdgeCoverageAndCharacters) {
   EXPECT_EQ(CoverEdgeLevel(16, 3), 16);
 
   // "表" in CP932 is 0x95 0x5C: its trail byte is a backslash, yet it is one character.
-  const char text[] = "\x95\x5C" "a\\";
+  const char text[] =
+      "\x95\x5C"
+      "a\\";
   unsigned lookup = 0, platform = 0;
   EXPECT_EQ(NextCharacter(text, 0, 4, 1, &lookup, &platform), 2);
   EXPECT_EQ(lookup, 0x95u + 256u * 0x5C);

@@ -31,8 +31,8 @@ std::vector<uint32_t> ReadBack() {
   const ColorFormat& f = image.format;
   for (int y = 0; y < kH; y++)
     for (int x = 0; x < kW; x++) {
-      const uint8_t* p = static_cast<const uint8_t*>(image.pixels) + (size_t)(y + kY) * image.pitch +
-                         (size_t)(x + kX) * f.bytesPerPixel;
+      const uint8_t* p = static_cast<const uint8_t*>(image.pixels) +
+                         (size_t)(y + kY) * image.pitch + (size_t)(x + kX) * f.bytesPerPixel;
       uint32_t v = 0;
       memcpy(&v, p, f.bytesPerPixel);
       int red, green, blue, alpha;
@@ -70,7 +70,8 @@ Glyph PlatformGlyph(int handle, unsigned code, int gray) {
   int pitch = gray ? (g.w + 3) & ~3 : ((g.w + 31) / 32) * 4;
   for (int y = 0; y < g.h && size; y++)
     for (int x = 0; x < g.w; x++)
-      g.levels[y * g.w + x] = gray ? bits[y * pitch + x] : ((bits[y * pitch + x / 8] >> (7 - (x & 7))) & 1) * 16;
+      g.levels[y * g.w + x] =
+          gray ? bits[y * pitch + x] : ((bits[y * pitch + x / 8] >> (7 - (x & 7))) & 1) * 16;
   return g;
 }
 
@@ -178,7 +179,8 @@ TEST_F(FontWine, EdgesFollowTheirMasks) {
       for (int x = 0; x < kW; x++) {
         bool edge = false;
         for (int dy = -e; dy <= e && !edge; dy++)
-          for (int dx = -e; dx <= e && !edge; dx++) edge = EdgeMaskHas(e, dx, dy) && body(x - dx, y - dy);
+          for (int dx = -e; dx <= e && !edge; dx++)
+            edge = EdgeMaskHas(e, dx, dy) && body(x - dx, y - dy);
         uint32_t want = body(x, y) ? 0xFFFFFF : edge ? 0xFF0000 : 0x000000;
         wrong += px[y * kW + x] != want;
         red += want == 0xFF0000;

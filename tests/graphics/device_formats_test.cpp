@@ -13,11 +13,11 @@ using DeviceFormatsTest = GraphicsSim;
 void Drop(DevFormat* list, int* count, DevFormat format) {
   *count = (int)(std::remove(list, list + *count, format) - list);
 }
-void DropTexture(DevFormat f) { Drop(SimDevice.TextureFormats, &SimDevice.TextureFormatCount, f); }
-void DropTarget(DevFormat f) { Drop(SimDevice.TargetFormats, &SimDevice.TargetFormatCount, f); }
+void DropTexture(DevFormat f) { Drop(SimDevice.textureFormats, &SimDevice.textureFormatCount, f); }
+void DropTarget(DevFormat f) { Drop(SimDevice.targetFormats, &SimDevice.targetFormatCount, f); }
 
 TEST_F(DeviceFormatsTest, FullAdapterTakesTheFirstChoiceOfEveryRow) {
-  GraphicsSettings.ColorBits = 32;
+  ScreenSettings.colorBits = 32;
   ASSERT_EQ(InitializeGraphics(), 0);
   const DevFormat expected[kTextureKindCount] = {
       kFmtR5G6B5,        kFmtX8R8G8B8,      kFmtA4R4G4B4, kFmtA8R8G8B8, kFmtA1R5G5B5,
@@ -25,11 +25,11 @@ TEST_F(DeviceFormatsTest, FullAdapterTakesTheFirstChoiceOfEveryRow) {
       kFmtDxt5,          kFmtX1R5G5B5,      kFmtX8R8G8B8, kFmtA8R8G8B8, kFmtA16B16G16R16,
       kFmtA16B16G16R16F, kFmtA32B32G32R32F, kFmtL8,       kFmtL16,      kFmtR16F,
       kFmtR32F,          kFmtA8L8,          kFmtG16R16,   kFmtG16R16F,  kFmtG32R32F};
-  for (int k = 0; k < kTextureKindCount; k++) EXPECT_EQ(DeviceFormats.Kind[k], expected[k]) << k;
-  EXPECT_EQ(DeviceFormats.Display, (DevFormat)kFmtX8R8G8B8);
-  EXPECT_EQ(DeviceFormats.ZBuffer, (DevFormat)kFmtD16);
-  EXPECT_EQ(DeviceFormats.RenderTarget, (DevFormat)kFmtX8R8G8B8);
-  EXPECT_EQ(DeviceFormats.AlphaTest, (DevFormat)kFmtA8R8G8B8);
+  for (int k = 0; k < kTextureKindCount; k++) EXPECT_EQ(DeviceFormats.kind[k], expected[k]) << k;
+  EXPECT_EQ(DeviceFormats.display, (DevFormat)kFmtX8R8G8B8);
+  EXPECT_EQ(DeviceFormats.zBuffer, (DevFormat)kFmtD16);
+  EXPECT_EQ(DeviceFormats.renderTarget, (DevFormat)kFmtX8R8G8B8);
+  EXPECT_EQ(DeviceFormats.alphaTest, (DevFormat)kFmtA8R8G8B8);
   for (const char* line :
        {"Ｚバッファのフォーマットは D3DFMT_D16 です",
         "16bit カラーフォーマットは D3DFMT_R5G6B5 です",
@@ -49,9 +49,9 @@ TEST_F(DeviceFormatsTest, FullAdapterTakesTheFirstChoiceOfEveryRow) {
     EXPECT_TRUE(Logged(line)) << line;
   // Every texture row asks for usage 0, every target row for a render target, on adapter 0.
   int first = SimFindCall(kCallCheckDeviceFormat);
-  EXPECT_EQ(SimDevice.Calls[first].arg[0], 0u);
-  EXPECT_EQ(SimDevice.Calls[first].arg[1], kRtypeTexture);
-  EXPECT_EQ(SimDevice.Calls[first].arg[3], (uint32_t)kFmtX8R8G8B8);
+  EXPECT_EQ(SimDevice.calls[first].arg[0], 0u);
+  EXPECT_EQ(SimDevice.calls[first].arg[1], kRtypeTexture);
+  EXPECT_EQ(SimDevice.calls[first].arg[3], (uint32_t)kFmtX8R8G8B8);
 }
 
 TEST_F(DeviceFormatsTest, FallbacksForMissingTextureFormats) {
@@ -60,31 +60,31 @@ TEST_F(DeviceFormatsTest, FallbacksForMissingTextureFormats) {
   DropTexture(kFmtDxt3);
   DropTexture(kFmtA4R4G4B4);
   ASSERT_EQ(InitializeGraphics(), 0);
-  EXPECT_EQ(DeviceFormats.Kind[kTexturePlain32], DeviceFormats.Kind[kTexturePlain16]);
+  EXPECT_EQ(DeviceFormats.kind[kTexturePlain32], DeviceFormats.kind[kTexturePlain16]);
   EXPECT_TRUE(Logged("32bit カラーフォーマットは D3DFMT_R5G6B5 です"));
-  EXPECT_EQ(DeviceFormats.Kind[kTextureCompressed1], DeviceFormats.Kind[kTextureAlphaTest16]);
+  EXPECT_EQ(DeviceFormats.kind[kTextureCompressed1], DeviceFormats.kind[kTextureAlphaTest16]);
   EXPECT_TRUE(Logged("ＤＸＴ１テクスチャフォーマットは使えません"));
-  EXPECT_EQ(DeviceFormats.Kind[kTextureCompressed3], DeviceFormats.Kind[kTextureAlpha32]);
+  EXPECT_EQ(DeviceFormats.kind[kTextureCompressed3], DeviceFormats.kind[kTextureAlpha32]);
   EXPECT_TRUE(Logged("ＤＸＴ３テクスチャフォーマットは使えません"));
-  EXPECT_EQ(DeviceFormats.Kind[kTextureAlpha16], (DevFormat)kFmtA8R8G8B8);
-  EXPECT_EQ(DeviceFormats.Kind[kTextureAlpha32], (DevFormat)kFmtA8R8G8B8);
+  EXPECT_EQ(DeviceFormats.kind[kTextureAlpha16], (DevFormat)kFmtA8R8G8B8);
+  EXPECT_EQ(DeviceFormats.kind[kTextureAlpha32], (DevFormat)kFmtA8R8G8B8);
   // The X8R8G8B8 desktop made the colour bits 32.
-  EXPECT_EQ(DeviceFormats.RenderTarget, DeviceFormats.Kind[kTextureTarget32]);
-  EXPECT_EQ(DeviceFormats.AlphaTest, DeviceFormats.Kind[kTextureAlphaTest32]);
+  EXPECT_EQ(DeviceFormats.renderTarget, DeviceFormats.kind[kTextureTarget32]);
+  EXPECT_EQ(DeviceFormats.alphaTest, DeviceFormats.kind[kTextureAlphaTest32]);
 }
 
 TEST_F(DeviceFormatsTest, RenderTargetOrderFollowsTheDesktopAndMissingTargetsAreZero) {
-  SimDevice.Desktop.Format = kFmtR5G6B5;
+  SimDevice.desktop.Format = kFmtR5G6B5;
   DropTarget(kFmtA16B16G16R16F);
   DropTarget(kFmtA32B32G32R32F);
   DropTarget(kFmtA16B16G16R16);
   ASSERT_EQ(InitializeGraphics(), 0);
-  EXPECT_EQ(DeviceFormats.Display, (DevFormat)kFmtR5G6B5);
-  EXPECT_EQ(DeviceFormats.Kind[kTextureTarget16], (DevFormat)kFmtR5G6B5);
-  EXPECT_EQ(DeviceFormats.Kind[kTextureAbgr16Float], 0u);
-  EXPECT_EQ(DeviceFormats.Kind[kTextureAbgr32Float], 0u);
-  EXPECT_EQ(DeviceFormats.Kind[kTextureOneChannel16Float], (DevFormat)kFmtR16F);
-  EXPECT_EQ(DeviceFormats.Kind[kTextureTwoChannel16], (DevFormat)kFmtG16R16);
+  EXPECT_EQ(DeviceFormats.display, (DevFormat)kFmtR5G6B5);
+  EXPECT_EQ(DeviceFormats.kind[kTextureTarget16], (DevFormat)kFmtR5G6B5);
+  EXPECT_EQ(DeviceFormats.kind[kTextureAbgr16Float], 0u);
+  EXPECT_EQ(DeviceFormats.kind[kTextureAbgr32Float], 0u);
+  EXPECT_EQ(DeviceFormats.kind[kTextureOneChannel16Float], (DevFormat)kFmtR16F);
+  EXPECT_EQ(DeviceFormats.kind[kTextureTwoChannel16], (DevFormat)kFmtG16R16);
   EXPECT_TRUE(
       Logged("使用できる描画用ABGR浮動小数点16ビット型カラーフォーマットがありませんでした"));
   EXPECT_TRUE(Logged("使用できる描画用ABGR整数16ビット型カラーフォーマットがありませんでした"));
@@ -108,7 +108,7 @@ TEST_F(DeviceFormatsTest, MissingBaseFormatsSendTheStartUpToSoftware) {
   for (const Case& c : cases) {
     SimDeviceReset();
     for (DevFormat f : c.missingTextures) DropTexture(f);
-    if (c.noDepth) SimDevice.DepthFormatCount = 0;
+    if (c.noDepth) SimDevice.depthFormatCount = 0;
     Mark();
     ASSERT_EQ(InitializeGraphics(), 0);
     EXPECT_EQ(Direct3DActive, 0) << c.line;
@@ -119,10 +119,10 @@ TEST_F(DeviceFormatsTest, MissingBaseFormatsSendTheStartUpToSoftware) {
 }
 
 TEST_F(DeviceFormatsTest, DepthFormatsAreTriedInOrder) {
-  SimDevice.DepthFormats[0] = kFmtD32;
-  SimDevice.DepthFormatCount = 1;
+  SimDevice.depthFormats[0] = kFmtD32;
+  SimDevice.depthFormatCount = 1;
   ASSERT_EQ(InitializeGraphics(), 0);
-  EXPECT_EQ(DeviceFormats.ZBuffer, (DevFormat)kFmtD32);
+  EXPECT_EQ(DeviceFormats.zBuffer, (DevFormat)kFmtD32);
   EXPECT_EQ(SimCountCalls(kCallCheckDepthStencilMatch), 3);
   EXPECT_TRUE(Logged("Ｚバッファのフォーマットは D3DFMT_D32 です"));
 }
@@ -136,20 +136,20 @@ TEST_F(DeviceFormatsTest, CapabilityFlags) {
   caps.VertexShaderVersion = 0xFFFE0200;
   caps.PixelShaderVersion = 0xFFFF0104;
   DeriveDeviceCaps(caps);
-  EXPECT_EQ(DeviceCaps.SimultaneousRenderTargets, 16);
-  EXPECT_EQ(DeviceCaps.Pow2Required, 1);
-  EXPECT_EQ(DeviceCaps.NonPow2Conditional, 1);
-  EXPECT_EQ(DeviceCaps.TextureStageTempRegister, 0);
-  EXPECT_EQ(DeviceCaps.SubtractiveBlend, 0);
-  EXPECT_EQ(DeviceCaps.MaxTextureWidth, 256);
-  EXPECT_EQ(DeviceCaps.MaxTextureSize, 256);
-  EXPECT_EQ(DeviceCaps.VertexShader20, 1);
-  EXPECT_EQ(DeviceCaps.PixelShader20, 0);
+  EXPECT_EQ(DeviceCaps.simultaneousRenderTargets, 16);
+  EXPECT_EQ(DeviceCaps.pow2Required, 1);
+  EXPECT_EQ(DeviceCaps.nonPow2Conditional, 1);
+  EXPECT_EQ(DeviceCaps.textureStageTempRegister, 0);
+  EXPECT_EQ(DeviceCaps.subtractiveBlend, 0);
+  EXPECT_EQ(DeviceCaps.maxTextureWidth, 256);
+  EXPECT_EQ(DeviceCaps.maxTextureSize, 256);
+  EXPECT_EQ(DeviceCaps.vertexShader20, 1);
+  EXPECT_EQ(DeviceCaps.pixelShader20, 0);
 }
 
 TEST_F(DeviceFormatsTest, SoftwareDeviceReportsTheEmulatedShaderVersion) {
-  SimDevice.AdapterCaps.VertexShaderVersion = 0xFFFE0101;
-  SimDevice.AdapterCaps.PrimitiveMiscCaps = 0;
+  SimDevice.adapterCaps.VertexShaderVersion = 0xFFFE0101;
+  SimDevice.adapterCaps.PrimitiveMiscCaps = 0;
   ASSERT_EQ(InitializeGraphics(), 0);
   EXPECT_TRUE(Logged("ハードウェア頂点シェーダーバージョンコード：fffe0101"));
   EXPECT_TRUE(Logged("エミュレーション頂点シェーダーバージョンコード：fffe0101"));
@@ -158,7 +158,7 @@ TEST_F(DeviceFormatsTest, SoftwareDeviceReportsTheEmulatedShaderVersion) {
 }
 
 TEST_F(DeviceFormatsTest, UnknownDisplayFormatIsReported) {
-  SimDevice.Desktop.Format = kFmtA2R10G10B10;
+  SimDevice.desktop.Format = kFmtA2R10G10B10;
   ASSERT_EQ(InitializeGraphics(), 0);
   EXPECT_TRUE(Logged("バックバッファが対応していないフォーマット 35 です"));
   EXPECT_TRUE(Logged("画面のフォーマットは D3DFMT_A2R10G10B10 です"));
@@ -173,7 +173,7 @@ TEST_F(DeviceFormatsTest, BackBufferBenchmark) {
   EXPECT_TRUE(Logged(
       "バックバッファロック転送の時間:0nsec  一時的な描画可能バッファを使用した転送の時間:0nsec"));
   EXPECT_TRUE(Logged("バックバッファロックを使用しません"));
-  EXPECT_EQ(DeviceCaps.UseBackBufferLock, 0);
+  EXPECT_EQ(DeviceCaps.useBackBufferLock, 0);
   EXPECT_EQ(SimCountCalls(kCallGetRenderTargetData), 3);
   TerminateGraphics();
 

@@ -42,7 +42,7 @@ class RealDevice : public testing::Test {
   }
   void SetUp() override {
     UseRealDevice();
-    GraphicsSettings = {};
+    ScreenSettings = {};
     GraphicsHooks = {};
     DeviceState = {};
     LibraryInitialised = 0;
@@ -53,9 +53,9 @@ class RealDevice : public testing::Test {
                             r.right - r.left, r.bottom - r.top, nullptr, nullptr,
                             GetModuleHandleA(nullptr), nullptr);
     ASSERT_NE(window_, nullptr);
-    WindowState.MainWindow = window_;
+    WindowState.mainWindow = window_;
     InstallWindowHooks();  // graphics reach the window through its hooks
-    WindowState.WindowActive = 1;
+    WindowState.windowActive = 1;
     Pump();
     mark_ = ReadCapturedLog().size();
   }
@@ -63,7 +63,7 @@ class RealDevice : public testing::Test {
     TerminateGraphics();
     LibraryInitialised = 0;
     DestroyWindow(window_);
-    WindowState.MainWindow = nullptr;
+    WindowState.mainWindow = nullptr;
     Pump();
   }
   void Pump() {
@@ -78,14 +78,14 @@ class RealDevice : public testing::Test {
   // black under Wine).
   uint32_t BackBufferPixel(int x, int y) {
     DevSurfaceDesc desc = {};
-    DevSurfaceGetDesc(DeviceState.BackBuffer, &desc);
+    DevSurfaceGetDesc(DeviceState.backBuffer, &desc);
     DevSurface* copy = nullptr;
     uint32_t pixel = 0xDEADBEEF;
     if (!DevSucceeded(DevCreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format,
                                                      kPoolSystemMem, &copy)))
       return pixel;
     DevLockedRect lock = {};
-    if (DevSucceeded(DevGetRenderTargetData(DeviceState.BackBuffer, copy)) &&
+    if (DevSucceeded(DevGetRenderTargetData(DeviceState.backBuffer, copy)) &&
         DevSucceeded(DevSurfaceLockRect(copy, &lock, nullptr, kLockReadOnly))) {
       memcpy(&pixel, static_cast<char*>(lock.pBits) + y * lock.Pitch + x * 4, 4);
       DevSurfaceUnlockRect(copy);
@@ -100,27 +100,27 @@ class RealDevice : public testing::Test {
 
 TEST_F(RealDevice, WindowModeDeviceComesUpWithItsReport) {
   SetScreenMode(640, 480, 32, 60);
-  GraphicsSettings.BackgroundRed = 0x20;
-  GraphicsSettings.BackgroundGreen = 0x40;
-  GraphicsSettings.BackgroundBlue = 0x80;
+  ScreenSettings.backgroundRed = 0x20;
+  ScreenSettings.backgroundGreen = 0x40;
+  ScreenSettings.backgroundBlue = 0x80;
   ASSERT_EQ(InitializeGraphics(), 0) << NewLog();
   EXPECT_EQ(Direct3DActive, 1) << NewLog();
-  ASSERT_NE(DeviceState.Device, nullptr);
-  ASSERT_NE(DeviceState.BackBuffer, nullptr);
-  for (const char* line : {"DirectDraw オブジェクトの取得を行います....  成功",
-                           "引き続き初期化処理... 初期化に成功しました",
-                           "頂点演算を使用します", "Driver:", "  Description:",
-                           "画面のフォーマットは D3DFMT_X8R8G8B8 です",
-                           "Ｚバッファのフォーマットは D3DFMT_", "16bit カラーフォーマットは D3DFMT_",
-                           "アルファ付き 32bit カラーフォーマットは D3DFMT_A8R8G8B8 です",
-                           "描画用 32bit カラーフォーマットは D3DFMT_X8R8G8B8 です",
-                           "最大テクスチャサイズ　幅:", "ピクセルシェーダーバージョンコード：",
-                           "Ｚバッファを作成します.... 成功"})
+  ASSERT_NE(DeviceState.device, nullptr);
+  ASSERT_NE(DeviceState.backBuffer, nullptr);
+  for (const char* line :
+       {"DirectDraw オブジェクトの取得を行います....  成功",
+        "引き続き初期化処理... 初期化に成功しました", "頂点演算を使用します",
+        "Driver:", "  Description:", "画面のフォーマットは D3DFMT_X8R8G8B8 です",
+        "Ｚバッファのフォーマットは D3DFMT_", "16bit カラーフォーマットは D3DFMT_",
+        "アルファ付き 32bit カラーフォーマットは D3DFMT_A8R8G8B8 です",
+        "描画用 32bit カラーフォーマットは D3DFMT_X8R8G8B8 です", "最大テクスチャサイズ　幅:",
+        "ピクセルシェーダーバージョンコード：", "Ｚバッファを作成します.... 成功"})
     EXPECT_TRUE(Logged(line)) << line << "\n" << NewLog();
-  EXPECT_TRUE(Logged("バックバッファロックを使用") || Logged("バックバッファロックはロックできません"));
-  EXPECT_EQ(DeviceFormats.Kind[kTexturePlain32], (DevFormat)kFmtX8R8G8B8);
-  EXPECT_EQ(GraphicsSettings.ColorBits, 32);
-  EXPECT_GE(DeviceCaps.MaxTextureSize, 1024);
+  EXPECT_TRUE(Logged("バックバッファロックを使用") ||
+              Logged("バックバッファロックはロックできません"));
+  EXPECT_EQ(DeviceFormats.kind[kTexturePlain32], (DevFormat)kFmtX8R8G8B8);
+  EXPECT_EQ(ScreenSettings.colorBits, 32);
+  EXPECT_GE(DeviceCaps.maxTextureSize, 1024);
   // The start-up cleared the back buffer to the background colour.
   EXPECT_EQ(BackBufferPixel(10, 10) & 0xFFFFFF, 0x204080u);
   // A frame can be presented; the paced blank wait returns.
@@ -129,15 +129,15 @@ TEST_F(RealDevice, WindowModeDeviceComesUpWithItsReport) {
   EXPECT_EQ(TerminateGraphics(), 0);
   EXPECT_TRUE(Logged("Direct3DDevice9 の解放 2"));
   EXPECT_TRUE(Logged("Direct3D9 DLL の解放 1"));
-  EXPECT_EQ(DeviceState.Device, nullptr);
+  EXPECT_EQ(DeviceState.device, nullptr);
 }
 
 TEST_F(RealDevice, SoftwarePathShowsTheClearedScreenThroughGdi) {
   SetScreenMode(640, 480, 32, 0);
   ASSERT_EQ(SetSoftwareRendering(1), 0);
-  GraphicsSettings.BackgroundRed = 0x00;
-  GraphicsSettings.BackgroundGreen = 0x80;
-  GraphicsSettings.BackgroundBlue = 0xFF;
+  ScreenSettings.backgroundRed = 0x00;
+  ScreenSettings.backgroundGreen = 0x80;
+  ScreenSettings.backgroundBlue = 0xFF;
   ASSERT_EQ(InitializeGraphics(), 0) << NewLog();
   EXPECT_EQ(Direct3DActive, 0);
   const MEMIMG& screen = SoftwareScreens[0];
@@ -166,13 +166,13 @@ TEST_F(RealDevice, ScreenModeChangeAfterStartUpBringsTheDeviceBack) {
   LibraryInitialised = 1;
   EXPECT_EQ(SetScreenMode(800, 600, 32, 0), 0) << NewLog();
   EXPECT_EQ(Direct3DActive, 1);
-  ASSERT_NE(DeviceState.BackBuffer, nullptr);
+  ASSERT_NE(DeviceState.backBuffer, nullptr);
   DevSurfaceDesc desc = {};
-  ASSERT_EQ(DevSurfaceGetDesc(DeviceState.BackBuffer, &desc), kDevOk);
+  ASSERT_EQ(DevSurfaceGetDesc(DeviceState.backBuffer, &desc), kDevOk);
   EXPECT_EQ(desc.Width, 800u);
   EXPECT_EQ(desc.Height, 600u);
   EXPECT_TRUE(Logged("画面モード変更処理は正常に終了しました"));
-  EXPECT_EQ(GraphicsSettings.ZBufferWidth, 1024);
+  EXPECT_EQ(ScreenSettings.zBufferWidth, 1024);
 }
 
 }  // namespace

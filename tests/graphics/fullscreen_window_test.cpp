@@ -39,12 +39,13 @@ TEST(FullScreenDevice, DeviceComesUpInFullScreen) {
   wc.hInstance = GetModuleHandleA(nullptr);
   wc.lpszClassName = "LmGraphicsFullTest";
   RegisterClassA(&wc);
-  HWND window = CreateWindowExA(WS_EX_TOPMOST, "LmGraphicsFullTest", "full", WS_POPUP | WS_VISIBLE,
-                                0, 0, 640, 480, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  HWND window =
+      CreateWindowExA(WS_EX_TOPMOST, "LmGraphicsFullTest", "full", WS_POPUP | WS_VISIBLE, 0, 0, 640,
+                      480, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
   ASSERT_NE(window, nullptr);
-  WindowState.MainWindow = window;
+  WindowState.mainWindow = window;
   InstallWindowHooks();  // graphics reach the window through its hooks
-  WindowState.WindowActive = 1;
+  WindowState.windowActive = 1;
   WindowModeFlag = 0;
   SetScreenMode(640, 480, 32, 0);
   ASSERT_EQ(InitializeGraphics(), 0);
@@ -53,14 +54,14 @@ TEST(FullScreenDevice, DeviceComesUpInFullScreen) {
   EXPECT_NE(log.find("画面のフォーマットは D3DFMT_X8R8G8B8 です"), std::string::npos) << log;
   EXPECT_NE(log.find("Ｚバッファを作成します.... 成功"), std::string::npos);
   DevSurfaceDesc desc = {};
-  ASSERT_NE(DeviceState.BackBuffer, nullptr);
-  DevSurfaceGetDesc(DeviceState.BackBuffer, &desc);
+  ASSERT_NE(DeviceState.backBuffer, nullptr);
+  DevSurfaceGetDesc(DeviceState.backBuffer, &desc);
   EXPECT_EQ(desc.Width, 640u);
   EXPECT_EQ(desc.Format, (DevFormat)kFmtX8R8G8B8);
   EXPECT_EQ(DevPresent(nullptr, nullptr, nullptr, nullptr), kDevOk);
   EXPECT_EQ(TerminateGraphics(), 0);
   DestroyWindow(window);
-  WindowState.MainWindow = nullptr;
+  WindowState.mainWindow = nullptr;
   WindowModeFlag = 1;
 }
 

@@ -116,7 +116,7 @@ TEST(MemImg, TransfersConvertAndStayInside) {
   memcpy(&p, screen16.pixels + 4, 2);
   EXPECT_EQ(p, 0x07E0);  // green at x = 2
   memcpy(&p, screen16.pixels, 2);
-  EXPECT_EQ(p, 0);       // x = 0 untouched
+  EXPECT_EQ(p, 0);  // x = 0 untouched
   EXPECT_GE(MemImgCopy(&screen32, &screen16, nullptr, 0, 0), 0);
   EXPECT_EQ(Pixel32(screen32, 1, 0) & 0xFFFFFF, 0xFF0000u);
   EXPECT_EQ(Pixel32(screen32, 2, 1) & 0xFFFFFF, 0x00FF00u);

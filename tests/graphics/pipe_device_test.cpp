@@ -39,12 +39,12 @@ class PipeDevice : public ::testing::Test {
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.lpszClassName = "LmPipeDeviceTest";
     RegisterClassA(&wc);
-    window_ = CreateWindowA("LmPipeDeviceTest", "pipe", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
-                            660, 520, nullptr, nullptr, wc.hInstance, nullptr);
+    window_ = CreateWindowA("LmPipeDeviceTest", "pipe", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 660,
+                            520, nullptr, nullptr, wc.hInstance, nullptr);
     ASSERT_NE(window_, nullptr);
-    WindowState.MainWindow = window_;
+    WindowState.mainWindow = window_;
     InstallWindowHooks();  // graphics reach the window through its hooks
-    WindowState.WindowActive = 1;
+    WindowState.windowActive = 1;
     WindowModeFlag = 1;
     UseArchives = 0;
     SetStreamFunctions(nullptr);
@@ -116,8 +116,10 @@ TEST_F(PipeDevice, PictureBecomesOneTextureHoldingItWithAlpha) {
   FlushVertexBatch(0);
   EndSceneIfOpen();
   DevSurface* system = nullptr;
-  ASSERT_EQ(DevCreateOffscreenPlainSurface(1024, 1024, kFmtA8R8G8B8, kPoolSystemMem, &system), kDevOk);
-  ASSERT_EQ(DevGetRenderTargetData(GraphicCheck(target)->textureSet->tiles[0].surface, system), kDevOk);
+  ASSERT_EQ(DevCreateOffscreenPlainSurface(1024, 1024, kFmtA8R8G8B8, kPoolSystemMem, &system),
+            kDevOk);
+  ASSERT_EQ(DevGetRenderTargetData(GraphicCheck(target)->textureSet->tiles[0].surface, system),
+            kDevOk);
   DevLockedRect locked;
   ASSERT_EQ(DevSurfaceLockRect(system, &locked, nullptr, kLockReadOnly), kDevOk);
   int mismatches = 0, transparent = 0;
@@ -130,7 +132,8 @@ TEST_F(PipeDevice, PictureBecomesOneTextureHoldingItWithAlpha) {
         transparent++;
         if ((got >> 24) != 0) mismatches++;  // colour of fully transparent texels is free
       } else if (got != want) {
-        if (mismatches++ < 5) ADD_FAILURE() << x << "," << y << " got " << std::hex << got << " want " << want;
+        if (mismatches++ < 5)
+          ADD_FAILURE() << x << "," << y << " got " << std::hex << got << " want " << want;
       }
     }
   EXPECT_EQ(mismatches, 0);

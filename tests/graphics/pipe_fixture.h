@@ -32,41 +32,41 @@ using namespace LmLib;
 inline void FillDeviceFormats() {
   DeviceFormatsRecord& f = DeviceFormats;
   f = DeviceFormatsRecord{};
-  f.Display = kFmtX8R8G8B8;
-  f.Kind[kTexturePlain16] = kFmtR5G6B5;
-  f.Kind[kTexturePlain32] = kFmtX8R8G8B8;
-  f.Kind[kTextureAlpha16] = kFmtA4R4G4B4;
-  f.Kind[kTextureAlpha32] = kFmtA8R8G8B8;
-  f.Kind[kTextureAlphaTest16] = kFmtA1R5G5B5;
-  f.Kind[kTextureAlphaTest32] = kFmtA8R8G8B8;
-  f.Kind[kTextureCompressed1] = kFmtDxt1;
-  f.Kind[kTextureTarget16] = kFmtR5G6B5;
-  f.Kind[kTextureTarget32] = kFmtX8R8G8B8;
-  f.Kind[kTextureTargetAlpha32] = kFmtA8R8G8B8;
-  f.RenderTarget = kFmtX8R8G8B8;
-  f.AlphaTest = kFmtA8R8G8B8;
+  f.display = kFmtX8R8G8B8;
+  f.kind[kTexturePlain16] = kFmtR5G6B5;
+  f.kind[kTexturePlain32] = kFmtX8R8G8B8;
+  f.kind[kTextureAlpha16] = kFmtA4R4G4B4;
+  f.kind[kTextureAlpha32] = kFmtA8R8G8B8;
+  f.kind[kTextureAlphaTest16] = kFmtA1R5G5B5;
+  f.kind[kTextureAlphaTest32] = kFmtA8R8G8B8;
+  f.kind[kTextureCompressed1] = kFmtDxt1;
+  f.kind[kTextureTarget16] = kFmtR5G6B5;
+  f.kind[kTextureTarget32] = kFmtX8R8G8B8;
+  f.kind[kTextureTargetAlpha32] = kFmtA8R8G8B8;
+  f.renderTarget = kFmtX8R8G8B8;
+  f.alphaTest = kFmtA8R8G8B8;
 }
 
 inline void StartSimGraphics(int maxTexture = 2048) {
   InstallWindowAnswers();
   WindowModeFlag = 1;
   SimDeviceReset();
-  SimDevice.AdapterCaps.MaxTextureWidth = SimDevice.AdapterCaps.MaxTextureHeight = maxTexture;
+  SimDevice.adapterCaps.MaxTextureWidth = SimDevice.adapterCaps.MaxTextureHeight = maxTexture;
   UseSimulatedDevice();
-  GraphicsSettings.ScreenWidth = GraphicsSettings.LogicalWidth = 640;
-  GraphicsSettings.ScreenHeight = GraphicsSettings.LogicalHeight = 480;
-  GraphicsSettings.ColorBits = 32;
-  DeviceState.Direct3D = DevDirect3DCreate9(reinterpret_cast<void*>(1), kSdkVersion);
+  ScreenSettings.screenWidth = ScreenSettings.logicalWidth = 640;
+  ScreenSettings.screenHeight = ScreenSettings.logicalHeight = 480;
+  ScreenSettings.colorBits = 32;
+  DeviceState.direct3D = DevDirect3DCreate9(reinterpret_cast<void*>(1), kSdkVersion);
   DevPresentParams pp = {};
   pp.BackBufferWidth = 640;
   pp.BackBufferHeight = 480;
   pp.BackBufferFormat = kFmtX8R8G8B8;
   pp.Windowed = 1;
-  ASSERT_EQ(DevCreateDevice(0, kDevTypeHal, nullptr, 0, &pp, &DeviceState.Device), kDevOk);
-  DevGetBackBuffer(0, 0, 0, &DeviceState.BackBuffer);
-  DevGetSwapChain(0, &DeviceState.SwapChain);
-  DevGetDeviceCaps(&DeviceState.Caps);
-  DeriveDeviceCaps(DeviceState.Caps);
+  ASSERT_EQ(DevCreateDevice(0, kDevTypeHal, nullptr, 0, &pp, &DeviceState.device), kDevOk);
+  DevGetBackBuffer(0, 0, 0, &DeviceState.backBuffer);
+  DevGetSwapChain(0, &DeviceState.swapChain);
+  DevGetDeviceCaps(&DeviceState.caps);
+  DeriveDeviceCaps(DeviceState.caps);
   FillDeviceFormats();
   Direct3DActive = 1;
   GraphicsStarted = 1;
@@ -98,11 +98,11 @@ class SimGraphicsTest : public ::testing::Test {
   }
   void TearDown() override {
     StopSimGraphics();
-    EXPECT_EQ(SimDevice.LiveObjects, 0) << "device objects leaked";
+    EXPECT_EQ(SimDevice.liveObjects, 0) << "device objects leaked";
     EXPECT_EQ(AllocCount(), allocBefore_) << "library blocks leaked";
   }
   virtual int MaxTexture() { return 2048; }
-  void ClearCalls() { SimDevice.CallCount = 0; }
+  void ClearCalls() { SimDevice.callCount = 0; }
 
  private:
   int32_t allocBefore_ = 0;

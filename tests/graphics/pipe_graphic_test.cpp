@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/support/log_capture.h"
+#include "file/archive_layer.h"
 #include "file/async_loader.h"
 #include "file/main_thread_calls.h"
 #include "file/path.h"
@@ -14,6 +15,7 @@
 #include "file/stream.h"
 #include "graphics/device_start.h"
 #include "pipe_fixture.h"
+#include "tools/lmarc/archive_writer.h"
 
 using namespace LmLib;
 using namespace lmtest;
@@ -70,7 +72,8 @@ TEST_F(PipeGraphic, LoadsFileAndMemoryWithTransparency) {
   ExpectPattern(b, 12, 6);
   EXPECT_NE(a, b);
   // A companion "_a" file gives the alpha from its red channel.
-  ASSERT_TRUE(WriteFile("pic_a.bmp", MakeBmp(12, 6, [](int x, int) { return (uint32_t)(x * 20) << 16; })));
+  ASSERT_TRUE(
+      WriteFile("pic_a.bmp", MakeBmp(12, 6, [](int x, int) { return (uint32_t)(x * 20) << 16; })));
   int c = LoadGraphic("pic.bmp");
   ASSERT_GE(c, 0);
   EXPECT_EQ(GraphicCheck(c)->textureSet->kind, kTextureAlpha32);
@@ -95,7 +98,7 @@ TEST_F(PipeGraphic, BadInputFailsWithItsLineAndLeavesNoHandle) {
       {"huge.bmp", "テクスチャの作成に失敗しました", 256},
   };
   for (auto& c : cases) {
-    DeviceCaps.MaxTextureWidth = DeviceCaps.MaxTextureHeight = c.maxTexture;
+    DeviceCaps.maxTextureWidth = DeviceCaps.maxTextureHeight = c.maxTexture;
     int before = GraphicTable.count;
     int32_t blocks = AllocCount();
     EXPECT_EQ(LoadGraphic(c.name), -1) << c.name;
@@ -105,7 +108,7 @@ TEST_F(PipeGraphic, BadInputFailsWithItsLineAndLeavesNoHandle) {
   }
   EXPECT_EQ(LoadGraphicFromMemory("BM", 2), -1);
   EXPECT_EQ(GraphicTable.count, 0);
-  EXPECT_EQ(SimDevice.LiveObjects, 4);  // Direct3D, device, back buffer, swap chain
+  EXPECT_EQ(SimDevice.liveObjects, 4);  // Direct3D, device, back buffer, swap chain
 }
 
 TEST_F(PipeGraphic, FailingTextureCreationDeletesTheHandle) {
@@ -158,6 +161,66 @@ TEST_F(PipeGraphic, RebuildRefillsEveryGraphicFromItsSource) {
   EXPECT_TRUE(Logged(std::string("ファイル:") + path + " がロードできませんでした"));
   EXPECT_EQ(TexturePixel(GraphicCheck(gone)->textureSet->tiles[0].texture, 4, 4), 0u);
   EXPECT_TRUE(Logged("グラフィックの復帰が完了しました"));
+}
+
+int inputRestarts = 0;
+void CountInputRestart() { inputRestarts++; }
+
+// Restoring a lost or released device starts the input devices again; a mode change does not.
+TEST_F(PipeGraphic, RestoringTheDeviceRestartsInput) {
+  GraphicsHooks.restartInput = CountInputRestart;
+  inputRestarts = 0;
+  ASSERT_EQ(RebuildGraphicsDevice(0, -1, -1, -1, -1), 0);
+  EXPECT_EQ(inputRestarts, 1);
+  ASSERT_EQ(RebuildGraphicsDevice(1, 32, 640, 480, 60), 0);
+  EXPECT_EQ(inputRestarts, 1);
+  GraphicsHooks.restartInput = nullptr;
+}
+
+// Images inside LMA archives reach LoadBaseImage through the file layer: stored and compressed
+// entries, loaded at once and on the loading threads.
+TEST_F(PipeGraphic, LoadsOutOfArchivesStoredAndCompressed) {
+  Bytes bmp = MakeBmp(48, 6, Pattern);
+  for (bool compress : {true, false}) {
+    lmarc::PackOptions options;
+    options.compress = compress;
+    std::vector<uint8_t> image;
+    lmarc::PackStats stats;
+    ASSERT_EQ(lmarc::BuildArchive({{"pic.bmp", bmp}}, options, &image, &stats), "");
+    if (compress)
+      ASSERT_LT(stats.storedBytes, stats.originalBytes);  // the entry really is compressed
+    else
+      ASSERT_EQ(stats.storedBytes, stats.originalBytes);
+    ASSERT_TRUE(WriteFile(compress ? "packed.lma" : "stored.lma", image));
+  }
+  UseArchives = 1;
+  SetStreamFunctions(nullptr);  // the archive-aware table
+  ResetArchiveMapping();
+  ASSERT_EQ(AsyncLoaderInit(PlatformCurrentThreadId()), 0);
+  ASSERT_EQ(AsyncLoaderStart(2), 0);
+  for (int async : {0, 1}) {
+    for (const char* path : {"packed\\pic.bmp", "stored\\pic.bmp"}) {
+      SCOPED_TRACE(std::string(path) + (async ? " async" : " sync"));
+      AsyncLoadSetting = async;
+      int handle = LoadGraphic(path);
+      AsyncLoadSetting = 0;
+      ASSERT_GE(handle, 0);
+      for (int i = 0; i < 5000 && PendingLoadCount() > 0; i++) {
+        RunMainThreadCalls();
+        PlatformSleep(1);
+      }
+      WaitForPendingLoads();
+      ExpectPattern(handle, 48, 6);
+      DeleteGraphic(handle);
+    }
+  }
+  AsyncLoaderStop();
+  AsyncLoaderEnd();
+  UseArchives = 0;
+  SetStreamFunctions(nullptr);
+  ArchiveLayerEnd();  // the layer keeps the archives it opened until it ends
+  std::remove("packed.lma");
+  std::remove("stored.lma");
 }
 
 TEST_F(PipeGraphic, LoadsOnTheLoadingThreads) {

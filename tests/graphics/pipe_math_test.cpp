@@ -59,11 +59,11 @@ TEST(PipeMath, PerspectiveAndOrthoRefuseDegenerateRanges) {
   EXPECT_NEAR(m.m[3][2], -101.0f / 100.0f, 1e-6f);
   EXPECT_EQ(m.m[2][3], 1.0f);
   // A negative aspect takes the logical screen's.
-  GraphicsSettings.LogicalWidth = 400;
-  GraphicsSettings.LogicalHeight = 100;
+  ScreenSettings.logicalWidth = 400;
+  ScreenSettings.logicalHeight = 100;
   ASSERT_EQ(BuildPerspective(&m, 1.5707964f, 1.0f, 101.0f, -1.0f), 0);
   EXPECT_NEAR(m.m[0][0], 0.25f, 1e-6f);
-  GraphicsSettings.LogicalWidth = GraphicsSettings.LogicalHeight = 0;
+  ScreenSettings.logicalWidth = ScreenSettings.logicalHeight = 0;
 }
 
 TEST(PipeMath, VectorsAndPlanes) {

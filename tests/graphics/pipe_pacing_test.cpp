@@ -17,16 +17,16 @@ class PipePacing : public SimGraphicsTest {
  protected:
   void SetUp() override {
     HostPresent = HostPresentRecord{};
-    HostPresent.WindowActive = 1;
-    HostPresent.ScaleX = HostPresent.ScaleY = 1.0;
+    HostPresent.windowActive = 1;
+    HostPresent.scaleX = HostPresent.scaleY = 1.0;
     SimGraphicsTest::SetUp();
     ASSERT_EQ(SetDrawTarget(kBackScreen), 0);
   }
   // The ids of the recorded calls that pacing is about, in order.
   std::vector<DevCallId> Sequence() {
     std::vector<DevCallId> out;
-    for (int i = 0; i < SimDevice.CallCount; i++) {
-      DevCallId id = SimDevice.Calls[i].id;
+    for (int i = 0; i < SimDevice.callCount; i++) {
+      DevCallId id = SimDevice.calls[i].id;
       if (id == kCallSwapChainPresent || id == kCallQueryIssueEnd || id == kCallQueryGetDataFlush ||
           id == kCallSleep || id == kCallCreateEventQuery)
         out.push_back(id);
@@ -36,15 +36,17 @@ class PipePacing : public SimGraphicsTest {
 };
 
 TEST_F(PipePacing, NextPresentSleepsUntilThePreviousFrameIsDone) {
-  SimDevice.QueryBusyPolls = 2;
+  SimDevice.queryBusyPolls = 2;
   ClearCalls();
   ASSERT_EQ(FlipScreen(), 0);
   ASSERT_EQ(FlipScreen(), 0);
   const std::vector<DevCallId> expected = {
-      kCallSwapChainPresent, kCallCreateEventQuery, kCallQueryIssueEnd,  // first frame marked
-      kCallQueryGetDataFlush, kCallSleep, kCallQueryGetDataFlush, kCallSleep,
+      kCallSwapChainPresent,  kCallCreateEventQuery,
+      kCallQueryIssueEnd,  // first frame marked
+      kCallQueryGetDataFlush, kCallSleep,
+      kCallQueryGetDataFlush, kCallSleep,
       kCallQueryGetDataFlush,  // done: the second frame goes out
-      kCallSwapChainPresent, kCallQueryIssueEnd};
+      kCallSwapChainPresent,  kCallQueryIssueEnd};
   EXPECT_EQ(Sequence(), expected);
 }
 
@@ -59,13 +61,13 @@ TEST_F(PipePacing, DeviceWithoutEventQueriesPresentsUnpaced) {
 }
 
 TEST_F(PipePacing, QueryThatNeverEndsStopsWaitingAfterASecond) {
-  SimDevice.QueryBusyPolls = 1 << 30;
+  SimDevice.queryBusyPolls = 1 << 30;
   ASSERT_EQ(FlipScreen(), 0);
-  int64_t before = SimDevice.Now;
+  int64_t before = SimDevice.now;
   ClearCalls();
   ASSERT_EQ(FlipScreen(), 0);
   EXPECT_EQ(SimCountCalls(kCallSwapChainPresent), 1);
-  int64_t waited = SimDevice.Now - before;
+  int64_t waited = SimDevice.now - before;
   EXPECT_GE(waited, 1000000);
   EXPECT_LT(waited, 1100000);
 }

@@ -19,28 +19,28 @@ class PipePresent : public SimGraphicsTest {
  protected:
   void SetUp() override {
     HostPresent = HostPresentRecord{};
-    HostPresent.WindowActive = 1;
-    HostPresent.ScaleX = HostPresent.ScaleY = 1.0;
+    HostPresent.windowActive = 1;
+    HostPresent.scaleX = HostPresent.scaleY = 1.0;
     SimGraphicsTest::SetUp();
   }
   int Presents() { return SimCountCalls(kCallSwapChainPresent); }
 };
 
 TEST_F(PipePresent, FrontScreenTimerPresentsWhileTheTargetIsTheFrontScreen) {
-  EXPECT_TRUE(HostPresent.TimerArmed);  // armed by SetDrawTarget(-4)
+  EXPECT_TRUE(HostPresent.timerArmed);  // armed by SetDrawTarget(-4)
   ClearCalls();
   FrontScreenTimerTick();
   EXPECT_EQ(Presents(), 1);
-  EXPECT_TRUE(HostPresent.TimerArmed);
-  HostPresent.WindowActive = 0;  // inactive: no present, the timer lives on
+  EXPECT_TRUE(HostPresent.timerArmed);
+  HostPresent.windowActive = 0;  // inactive: no present, the timer lives on
   FrontScreenTimerTick();
   EXPECT_EQ(Presents(), 1);
-  EXPECT_TRUE(HostPresent.TimerArmed);
-  HostPresent.WindowActive = 1;
+  EXPECT_TRUE(HostPresent.timerArmed);
+  HostPresent.windowActive = 1;
   ASSERT_EQ(SetDrawTarget(kBackScreen), 0);
   FrontScreenTimerTick();  // the next tick stops it
   EXPECT_EQ(Presents(), 1);
-  EXPECT_FALSE(HostPresent.TimerArmed);
+  EXPECT_FALSE(HostPresent.timerArmed);
 }
 
 TEST_F(PipePresent, FlipPresentsWhatWasDrawnAndSkipsMinimisedWindows) {
@@ -54,14 +54,14 @@ TEST_F(PipePresent, FlipPresentsWhatWasDrawnAndSkipsMinimisedWindows) {
   int draw = SimFindCall(kCallDrawPrimitiveUP);
   ASSERT_GE(draw, 0);
   EXPECT_LT(draw, SimFindCall(kCallSwapChainPresent));
-  HostPresent.WindowMinimised = 1;
+  HostPresent.windowMinimised = 1;
   ClearCalls();
   EXPECT_EQ(FlipScreen(), 0);
   EXPECT_EQ(Presents(), 0);
-  HostPresent.WindowMinimised = 0;
-  SimDevice.DeviceLost = 1;
+  HostPresent.windowMinimised = 0;
+  SimDevice.deviceLost = 1;
   EXPECT_EQ(FlipScreen(), -1);
-  SimDevice.DeviceLost = 0;
+  SimDevice.deviceLost = 0;
   DrawingStopped = 1;
   EXPECT_EQ(FlipScreen(), -1);
   DrawingStopped = 0;
@@ -86,7 +86,7 @@ TEST_F(PipePresent, DrawableGraphicAsTarget) {
   EXPECT_GE(SimFindCall(kCallSetRenderTarget), 0);
   EXPECT_EQ(DrawState.areaRight, 700);
   EXPECT_EQ(DrawState.areaBottom, 200);
-  EXPECT_FALSE(HostPresent.TimerArmed && ScreenState.drawTarget == kFrontScreen);
+  EXPECT_FALSE(HostPresent.timerArmed && ScreenState.drawTarget == kFrontScreen);
   // Deleting the target sends drawing back to the front screen.
   EXPECT_EQ(DeleteGraphic(target), 0);
   EXPECT_EQ(ScreenState.drawTarget, kFrontScreen);
@@ -94,18 +94,18 @@ TEST_F(PipePresent, DrawableGraphicAsTarget) {
 }
 
 TEST_F(PipePresent, ClearAndLockChecks) {
-  GraphicsSettings.BackgroundRed = 0x10;
-  GraphicsSettings.BackgroundGreen = 0x20;
-  GraphicsSettings.BackgroundBlue = 0x30;
+  ScreenSettings.backgroundRed = 0x10;
+  ScreenSettings.backgroundGreen = 0x20;
+  ScreenSettings.backgroundBlue = 0x30;
   ClearCalls();
   ASSERT_EQ(ClearDrawTarget(nullptr), 0);
-  EXPECT_EQ(SimDevice.LastClearColor & 0xFFFFFF, 0x102030u);
-  GraphicsSettings.BackgroundRed = GraphicsSettings.BackgroundGreen = GraphicsSettings.BackgroundBlue = 0;
+  EXPECT_EQ(SimDevice.lastClearColor & 0xFFFFFF, 0x102030u);
+  ScreenSettings.backgroundRed = ScreenSettings.backgroundGreen = ScreenSettings.backgroundBlue = 0;
   BaseImage image;
   IntRect past = {600, 0, 641, 10};
   EXPECT_EQ(LockTargetPixels(&past, &image, -1, 1), -1);
   IntRect ok = {600, 0, 640, 10};
-  DeviceCaps.UseBackBufferLock = 0;
+  DeviceCaps.useBackBufferLock = 0;
   ASSERT_EQ(LockTargetPixels(&ok, &image, -1, 1), 0);
   EXPECT_EQ(image.width, 40);
   EXPECT_EQ(image.height, 10);
@@ -126,39 +126,85 @@ TEST_F(PipePresent, PresentationGeometry) {
     DevRect source, dest;
   } cases[] = {
       {"window", 1, 0, 0, 640, 480, 640, 480, 1.0, 1, {0, 0, 640, 480}, {0, 0, 640, 480}},
-      {"window scaled 2x", 1, 0, 0, 640, 480, 640, 480, 2.0, 1, {0, 0, 640, 480}, {0, 0, 1280, 960}},
-      {"window 800x600 at 1.5", 1, 0, 0, 800, 600, 800, 600, 1.5, 1, {0, 0, 800, 600}, {0, 0, 1200, 900}},
+      {"window scaled 2x",
+       1,
+       0,
+       0,
+       640,
+       480,
+       640,
+       480,
+       2.0,
+       1,
+       {0, 0, 640, 480},
+       {0, 0, 1280, 960}},
+      {"window 800x600 at 1.5",
+       1,
+       0,
+       0,
+       800,
+       600,
+       800,
+       600,
+       1.5,
+       1,
+       {0, 0, 800, 600},
+       {0, 0, 1200, 900}},
       {"window emulation", 1, 1, 0, 640, 480, 320, 240, 2.0, 1, {0, 0, 320, 240}, {0, 0, 320, 240}},
       {"full screen", 0, 0, 0, 640, 480, 640, 480, 1.0, 0, {}, {}},
-      {"full screen emulation", 0, 1, 0, 640, 480, 320, 240, 1.0, 1, {0, 0, 320, 240}, {0, 0, 640, 480}},
-      {"full screen 320x240 request", 0, 0, 1, 640, 480, 320, 240, 1.0, 1, {0, 0, 320, 240}, {0, 0, 640, 480}},
+      {"full screen emulation",
+       0,
+       1,
+       0,
+       640,
+       480,
+       320,
+       240,
+       1.0,
+       1,
+       {0, 0, 320, 240},
+       {0, 0, 640, 480}},
+      {"full screen 320x240 request",
+       0,
+       0,
+       1,
+       640,
+       480,
+       320,
+       240,
+       1.0,
+       1,
+       {0, 0, 320, 240},
+       {0, 0, 640, 480}},
       {"stale emulation flag, 800x600", 0, 1, 0, 800, 600, 800, 600, 1.0, 0, {}, {}},
   };
   for (const Case& c : cases) {
     WindowModeFlag = c.windowMode;
-    GraphicsSettings.Emulate320x240 = c.emulate;
-    GraphicsSettings.Requested320x240 = c.requested;
-    GraphicsSettings.ScreenWidth = c.width;
-    GraphicsSettings.ScreenHeight = c.height;
-    GraphicsSettings.LogicalWidth = c.logicalWidth;
-    GraphicsSettings.LogicalHeight = c.logicalHeight;
-    HostPresent.ScaleX = HostPresent.ScaleY = c.scale;
-    SimDevice.LastPresentHasSource = SimDevice.LastPresentHasDest = -1;
+    ScreenSettings.emulate320x240 = c.emulate;
+    ScreenSettings.requested320x240 = c.requested;
+    ScreenSettings.screenWidth = c.width;
+    ScreenSettings.screenHeight = c.height;
+    ScreenSettings.logicalWidth = c.logicalWidth;
+    ScreenSettings.logicalHeight = c.logicalHeight;
+    HostPresent.scaleX = HostPresent.scaleY = c.scale;
+    SimDevice.lastPresentHasSource = SimDevice.lastPresentHasDest = -1;
     ASSERT_EQ(PresentScreen(), 0) << c.what;
-    EXPECT_EQ(SimDevice.LastPresentHasSource, c.hasRects) << c.what;
-    EXPECT_EQ(SimDevice.LastPresentHasDest, c.hasRects) << c.what;
+    EXPECT_EQ(SimDevice.lastPresentHasSource, c.hasRects) << c.what;
+    EXPECT_EQ(SimDevice.lastPresentHasDest, c.hasRects) << c.what;
     if (!c.hasRects) continue;
-    const DevRect& s = SimDevice.LastPresentSource;
-    const DevRect& d = SimDevice.LastPresentDest;
+    const DevRect& s = SimDevice.lastPresentSource;
+    const DevRect& d = SimDevice.lastPresentDest;
     EXPECT_EQ((std::vector<int>{s.left, s.top, s.right, s.bottom}),
-              (std::vector<int>{c.source.left, c.source.top, c.source.right, c.source.bottom})) << c.what;
+              (std::vector<int>{c.source.left, c.source.top, c.source.right, c.source.bottom}))
+        << c.what;
     EXPECT_EQ((std::vector<int>{d.left, d.top, d.right, d.bottom}),
-              (std::vector<int>{c.dest.left, c.dest.top, c.dest.right, c.dest.bottom})) << c.what;
+              (std::vector<int>{c.dest.left, c.dest.top, c.dest.right, c.dest.bottom}))
+        << c.what;
   }
   WindowModeFlag = 1;
-  GraphicsSettings.Emulate320x240 = GraphicsSettings.Requested320x240 = 0;
-  GraphicsSettings.ScreenWidth = GraphicsSettings.LogicalWidth = 640;
-  GraphicsSettings.ScreenHeight = GraphicsSettings.LogicalHeight = 480;
+  ScreenSettings.emulate320x240 = ScreenSettings.requested320x240 = 0;
+  ScreenSettings.screenWidth = ScreenSettings.logicalWidth = 640;
+  ScreenSettings.screenHeight = ScreenSettings.logicalHeight = 480;
 }
 
 // Full screen keeps the picture in a sub back buffer that each present copies to the back
@@ -167,7 +213,7 @@ TEST_F(PipePresent, SubBackBufferCarriesThePicture) {
   WindowModeFlag = 0;
   ClearCalls();
   RefreshFrontScreen();
-  ASSERT_NE(DeviceState.SubBackBuffer, nullptr);
+  ASSERT_NE(DeviceState.subBackBuffer, nullptr);
   int made = SimFindCall(kCallCreateRenderTarget);
   int copy = SimFindCall(kCallStretchRect, made);
   int present = SimFindCall(kCallSwapChainPresent);
@@ -186,12 +232,12 @@ TEST_F(PipePresent, SubBackBufferCarriesThePicture) {
 TEST_F(PipePresent, ReleaseScreenLetsGoOfAHeldReadBack) {
   BaseImage image;
   IntRect all = {0, 0, 640, 480};
-  DeviceCaps.UseBackBufferLock = 0;
+  DeviceCaps.useBackBufferLock = 0;
   ASSERT_EQ(LockTargetPixels(&all, &image, -1, 1), 0);
   ReleaseScreen();
   EXPECT_EQ(ScreenState.locked, 0);
   EXPECT_EQ(ScreenState.lockSystemSurface, nullptr);
-  EXPECT_EQ(SimDevice.LiveObjects, 0);
+  EXPECT_EQ(SimDevice.liveObjects, 0);
   RestoreScreen();
   EXPECT_TRUE(Direct3DActive);
   ASSERT_EQ(LockTargetPixels(&all, &image, -1, 1), 0);
@@ -252,9 +298,9 @@ TEST_F(PipePresent, RestoreLostDeviceRebuildsOnlyWhenLost) {
   ClearCalls();
   RestoreLostDevice();
   EXPECT_EQ(SimCountCalls(kCallCreateDevice) + SimCountCalls(kCallCreateDeviceEx), 0);
-  SimDevice.DeviceLost = 1;
+  SimDevice.deviceLost = 1;
   RestoreLostDevice();
-  SimDevice.DeviceLost = 0;
+  SimDevice.deviceLost = 0;
   EXPECT_EQ(SimCountCalls(kCallCreateDevice) + SimCountCalls(kCallCreateDeviceEx), 1);
   EXPECT_TRUE(Direct3DActive);
   EXPECT_EQ(ScreenState.drawTarget, kFrontScreen);
@@ -271,14 +317,14 @@ TEST(PipeSoftware, GraphicsAndPresentWithoutTheDevice) {
   int32_t blocks = AllocCount();
   InstallWindowAnswers();
   HostPresent = HostPresentRecord{};
-  HostPresent.WindowActive = 1;
+  HostPresent.windowActive = 1;
   Direct3DActive = 0;
   GraphicsStarted = 1;
   LibraryInitialised = 1;
-  GraphicsSettings.ScreenWidth = GraphicsSettings.LogicalWidth = 100;
-  GraphicsSettings.ScreenHeight = GraphicsSettings.LogicalHeight = 50;
-  GraphicsSettings.ColorBits = 16;
-  GraphicsSettings.NoVerticalSyncWait = 1;
+  ScreenSettings.screenWidth = ScreenSettings.logicalWidth = 100;
+  ScreenSettings.screenHeight = ScreenSettings.logicalHeight = 50;
+  ScreenSettings.colorBits = 16;
+  ScreenSettings.noVerticalSyncWait = 1;
   DefaultGraphicSettings(&GraphicSettings);
   ASSERT_EQ(MemImgCreateScreen(&SoftwareScreens[0], 100, 50, 0), 0);
   ASSERT_EQ(InitGraphicTable(), 0);
@@ -300,7 +346,8 @@ TEST(PipeSoftware, GraphicsAndPresentWithoutTheDevice) {
   EXPECT_EQ(DrawGraphic(0, 0, g, 1), 0);
   int part = DeriveGraphicHandle(2, 1, 4, 2, g);
   ASSERT_GE(part, 0);
-  EXPECT_EQ(GraphicCheck(part)->softView.pixels, r->softView.pixels + 2 * 2 + r->textureSet->softImage.base->pitch);
+  EXPECT_EQ(GraphicCheck(part)->softView.pixels,
+            r->softView.pixels + 2 * 2 + r->textureSet->softImage.base->pitch);
   // A drawable graphic reads back from its own software image.
   int target = MakeDrawableGraphic(16, 8, 0);
   ASSERT_GE(target, 0);
@@ -312,9 +359,9 @@ TEST(PipeSoftware, GraphicsAndPresentWithoutTheDevice) {
   EXPECT_EQ(UnlockTargetPixels(), 0);
   DeleteGraphic(target);
   ASSERT_EQ(FlipScreen(), 0);
-  EXPECT_EQ(HostPresent.SoftwarePresents, 1);
-  EXPECT_EQ(HostPresent.LastSoftwareRowPixels, 104);  // 16-bit rows padded to a multiple of 8
-  EXPECT_EQ(HostPresent.LastSoftwareDestWidth, 100);
+  EXPECT_EQ(HostPresent.softwarePresents, 1);
+  EXPECT_EQ(HostPresent.lastSoftwareRowPixels, 104);  // 16-bit rows padded to a multiple of 8
+  EXPECT_EQ(HostPresent.lastSoftwareDestWidth, 100);
 
   TermGraphicTable();
   EndDrawState();
@@ -322,7 +369,7 @@ TEST(PipeSoftware, GraphicsAndPresentWithoutTheDevice) {
   SoftwareDrawTarget = nullptr;
   GraphicsStarted = 0;
   LibraryInitialised = 0;
-  GraphicsSettings.NoVerticalSyncWait = 0;
+  ScreenSettings.noVerticalSyncWait = 0;
   EXPECT_EQ(AllocCount(), blocks);
 }
 

@@ -13,11 +13,11 @@ using namespace lmtest;
 namespace {
 
 std::vector<int> Split(int n, int limit, int drawTarget = 0, int pow2 = 1, int maxSetting = 0) {
-  DeviceCaps.MaxTextureWidth = DeviceCaps.MaxTextureHeight = limit;
-  DeviceCaps.Pow2Required = pow2;
-  DeviceCaps.NonPow2Conditional = 0;
-  GraphicsSettings.ScreenWidth = 640;
-  GraphicsSettings.ScreenHeight = 480;
+  DeviceCaps.maxTextureWidth = DeviceCaps.maxTextureHeight = limit;
+  DeviceCaps.pow2Required = pow2;
+  DeviceCaps.nonPow2Conditional = 0;
+  ScreenSettings.screenWidth = 640;
+  ScreenSettings.screenHeight = 480;
   int sizes[kMaxTextureTiles];
   int count = SplitAxis(n, maxSetting, drawTarget, sizes);
   if (count < 0) return {-1};
@@ -64,13 +64,13 @@ TEST(PipeTexture, TextureKindFromSettings) {
       {16, 1, kTextureAlpha32},  // an image with alpha keeps 32 bits on a 16-bit screen
   };
   for (auto& c : cases) {
-    GraphicsSettings.ColorBits = c.screenBits;
+    ScreenSettings.colorBits = c.screenBits;
     TextureParams p;
     MakeTextureParams(&p, &s, -1, 64, 64, c.hasAlpha, 0, 0);
     EXPECT_EQ(ChooseTextureKind(&p), c.want) << c.screenBits << " " << c.hasAlpha;
   }
   s.alphaTest = 0;
-  GraphicsSettings.ColorBits = 32;
+  ScreenSettings.colorBits = 32;
   TextureParams p;
   MakeTextureParams(&p, &s, -1, 64, 64, 0, 0, 0);
   EXPECT_EQ(ChooseTextureKind(&p), kTexturePlain32);
@@ -125,11 +125,11 @@ TEST_F(PipeTextureSim, DivisionOf816x880IsOne1024Tile) {
   EXPECT_FLOAT_EQ(g->pieces[0].corners[3].x, 816);
   int created = SimFindCall(kCallCreateTexture);
   ASSERT_GE(created, 0);
-  EXPECT_EQ(SimDevice.Calls[created].arg[0], 1024u);
-  EXPECT_EQ(SimDevice.Calls[created].arg[2], (uint32_t)kFmtA8R8G8B8);
+  EXPECT_EQ(SimDevice.calls[created].arg[0], 1024u);
+  EXPECT_EQ(SimDevice.calls[created].arg[2], (uint32_t)kFmtA8R8G8B8);
 }
 
-TEST_F(PipeTextureSim, UploadCarriesTransparentColourAndRepeatsEdges) {
+TEST_F(PipeTextureSim, UploadCarriesTransparentColorAndRepeatsEdges) {
   BaseImage image;
   MakeTestImage(&image, 20, 10, false);
   int h = CreateGraphicFromBaseImage(&image, nullptr);

@@ -55,9 +55,9 @@ class ShaderDevice : public ::testing::Test {
     window_ = CreateWindowA("LmShaderDeviceTest", "shaders", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
                             660, 520, nullptr, nullptr, wc.hInstance, nullptr);
     ASSERT_NE(window_, nullptr);
-    WindowState.MainWindow = window_;
+    WindowState.mainWindow = window_;
     InstallWindowHooks();
-    WindowState.WindowActive = 1;
+    WindowState.windowActive = 1;
     WindowModeFlag = 1;
     UseArchives = 0;
     SetStreamFunctions(nullptr);
@@ -198,13 +198,13 @@ TEST_F(ShaderDevice, StartUpUsesShadersAndPassesTheSelfTest) {
   std::string log = StartLog();
   EXPECT_NE(log.find("プログラマブルシェーダーを使用します"), std::string::npos);
   EXPECT_EQ(log.find("プログラマブルシェーダーを使用しません"), std::string::npos);
-  EXPECT_EQ(DeviceCaps.ShadersInUse, 1);
+  EXPECT_EQ(DeviceCaps.shadersInUse, 1);
   EXPECT_EQ(InPlaceFilterOk, 1);
-  EXPECT_NE(DeviceState.ColorVolumeTexture, nullptr);
+  EXPECT_NE(DeviceState.colorVolumeTexture, nullptr);
 }
 
 TEST_F(ShaderDevice, FiltersMatchTheirSoftwareReferences) {
-  ASSERT_EQ(DeviceCaps.ShadersInUse, 1);
+  ASSERT_EQ(DeviceCaps.shadersInUse, 1);
   const Picture source = TestPicture(64, 48);  // a texture larger than the picture
   int g = MakeGraphic(source);
   ASSERT_GE(g, 0);
@@ -258,7 +258,7 @@ TEST_F(ShaderDevice, BaseShadersDrawTheFixedFunctionPixels) {
   ASSERT_GE(g, 0);
   Picture pictures[2];
   for (int shaders : {1, 0}) {
-    DeviceCaps.ShadersInUse = shaders;
+    DeviceCaps.shadersInUse = shaders;
     int target = MakeDrawableGraphic(128, 96, 0);
     ASSERT_EQ(SetDrawTarget(target), 0);
     SetBlendMode(0, 0);
@@ -279,7 +279,7 @@ TEST_F(ShaderDevice, BaseShadersDrawTheFixedFunctionPixels) {
     pictures[shaders] = Read(target, 128, 96);
     DeleteGraphic(target);
   }
-  DeviceCaps.ShadersInUse = 1;
+  DeviceCaps.shadersInUse = 1;
   EXPECT_EQ(Difference(pictures[0], pictures[1]), 0);
   DeleteGraphic(g);
 }

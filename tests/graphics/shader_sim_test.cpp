@@ -34,20 +34,20 @@ class ShaderSim : public SimGraphicsTest {
     ClearCalls();
   }
   void TearDown() override {
-    SimDevice.DrawHook = nullptr;
+    SimDevice.drawHook = nullptr;
     ReleaseShaders();
     TermShaderTable();
     FreeShaderPackBuffers();
     SetShaderImageSource(nullptr, 0);
-    DeviceCaps.ShadersInUse = 0;
+    DeviceCaps.shadersInUse = 0;
     SimGraphicsTest::TearDown();
   }
   // Pixel-float constant calls since the last ClearCalls: (first register, count) pairs.
   std::vector<std::pair<uint32_t, uint32_t>> PixelWrites() {
     std::vector<std::pair<uint32_t, uint32_t>> out;
-    for (int i = 0; i < SimDevice.CallCount; i++)
-      if (SimDevice.Calls[i].id == kCallSetPixelShaderConstantF)
-        out.push_back({SimDevice.Calls[i].arg[0], SimDevice.Calls[i].arg[1]});
+    for (int i = 0; i < SimDevice.callCount; i++)
+      if (SimDevice.calls[i].id == kCallSetPixelShaderConstantF)
+        out.push_back({SimDevice.calls[i].arg[0], SimDevice.calls[i].arg[1]});
     return out;
   }
   const float* DevicePixel(int reg) {
@@ -82,7 +82,7 @@ TEST_F(ShaderSim, MarkedConstantOfADisabledSetWaitsForTheSelection) {
   EXPECT_NE(memcmp(DevicePixel(20), kFilterValue, 16), 0);
   ClearCalls();
   SelectShaderConstantSets(3);
-  EXPECT_EQ(SimDevice.CallCount, 0) << "the same mask writes nothing";
+  EXPECT_EQ(SimDevice.callCount, 0) << "the same mask writes nothing";
   // Back to set 0 alone: register 10 has no owner any more and keeps its device value.
   SelectShaderConstantSets(1);
   EXPECT_TRUE(PixelWrites().empty());
@@ -120,8 +120,8 @@ TEST_F(ShaderSim, RangeListsStaySortedMergedAndSplit) {
 TEST_F(ShaderSim, ReapplyWritesEveryDeviceCopyInFull) {
   ReapplyDeviceState();
   int found = 0;
-  for (int i = 0; i < SimDevice.CallCount; i++) {
-    const SimCallRecord& c = SimDevice.Calls[i];
+  for (int i = 0; i < SimDevice.callCount; i++) {
+    const SimCallRecord& c = SimDevice.calls[i];
     if (c.id == kCallSetVertexShaderConstantF) found += c.arg[0] == 0 && c.arg[1] == 256;
     if (c.id == kCallSetPixelShaderConstantF) found += c.arg[0] == 0 && c.arg[1] == 224;
     if (c.id == kCallSetPixelShaderConstantB) found += c.arg[0] == 0 && c.arg[1] == 16;
@@ -147,7 +147,7 @@ TEST(MaxBrightness, KeepsHueAndSaturationAtFullBrightness) {
                {{300, 0, 0}, {255, 0, 0}},     {{50, 100, 150}, {85, 170, 255}}};
   for (const Case& c : cases) {
     int r, g, b;
-    MaxBrightnessColour(c.in[0], c.in[1], c.in[2], &r, &g, &b);
+    MaxBrightnessColor(c.in[0], c.in[1], c.in[2], &r, &g, &b);
     EXPECT_EQ(r, c.out[0]) << c.in[0] << "," << c.in[1] << "," << c.in[2];
     EXPECT_EQ(g, c.out[1]) << c.in[0] << "," << c.in[1] << "," << c.in[2];
     EXPECT_EQ(b, c.out[2]) << c.in[0] << "," << c.in[1] << "," << c.in[2];
@@ -161,9 +161,9 @@ uint32_t Voxel(DevVolumeTexture* t, int x, int y, int z) {
                                       (size_t)y * o->pitch[0] + (size_t)x * 4);
 }
 
-TEST_F(ShaderSim, VolumeTableHoldsTheBrightenedColours) {
+TEST_F(ShaderSim, VolumeTableHoldsTheBrightenedColors) {
   ASSERT_EQ(CreateMaxBrightnessTable(), 0);
-  DevVolumeTexture* t = DeviceState.ColorVolumeTexture;
+  DevVolumeTexture* t = DeviceState.colorVolumeTexture;
   EXPECT_EQ(Voxel(t, 0, 0, 0), 0xFFFFFFFFu);
   EXPECT_EQ(Voxel(t, 7, 0, 3), 0xFFFFFFFFu) << "the dark corner is white";
   EXPECT_EQ(Voxel(t, 127, 0, 0), 0xFFFF0000u);
@@ -186,12 +186,12 @@ TEST_F(ShaderSim, VolumeTableFailuresLogTheirLineAndLeaveNothing) {
        "RGBカラーを輝度を最大にしたRGB値に変換するための転送元用ボリュームテクスチャのロックに失敗"
        "しました"}};
   for (const Case& c : cases) {
-    int live = SimDevice.LiveObjects;
+    int live = SimDevice.liveObjects;
     size_t mark = ReadCapturedLog().size();
     SimFailCall(c.call, 1, c.after);
     EXPECT_EQ(CreateMaxBrightnessTable(), -1);
-    EXPECT_EQ(DeviceState.ColorVolumeTexture, nullptr);
-    EXPECT_EQ(SimDevice.LiveObjects, live);
+    EXPECT_EQ(DeviceState.colorVolumeTexture, nullptr);
+    EXPECT_EQ(SimDevice.liveObjects, live);
     EXPECT_NE(ReadCapturedLog().substr(mark).find(c.line), std::string::npos) << c.line;
   }
 }
@@ -283,9 +283,9 @@ TEST_F(ShaderSim, TheBuiltInImageHoldsTheBaseAndFilterShaders) {
 std::string StartShadersWith(const std::vector<uint8_t>& image) {
   size_t mark = ReadCapturedLog().size();
   SetShaderImageSource(image.data(), (uint32_t)image.size());
-  GraphicsHooks.LoadShaderPacks = [] { return LoadShaderPacks() ? 0 : -1; };
-  GraphicsHooks.CreateBaseShaders = CreateBaseShaders;
-  DeviceCaps.VertexShader20 = DeviceCaps.PixelShader20 = 1;
+  GraphicsHooks.loadShaderPacks = [] { return LoadShaderPacks() ? 0 : -1; };
+  GraphicsHooks.createBaseShaders = CreateBaseShaders;
+  DeviceCaps.vertexShader20 = DeviceCaps.pixelShader20 = 1;
   StartProgrammableShaders();
   GraphicsHooks = GraphicsHooksRecord{};
   return ReadCapturedLog().substr(mark);
@@ -301,19 +301,19 @@ TEST_F(ShaderSim, DamagedImagesTurnShadersOffWithTheirLine) {
   damaged.push_back(flipped);
   damaged.push_back(MakeImage({{"Other.bin", {1, 2, 3, 4}}}));  // no default pack inside
   for (const auto& image : damaged) {
-    int live = SimDevice.LiveObjects;
+    int live = SimDevice.liveObjects;
     std::string log = StartShadersWith(image);
     EXPECT_NE(log.find("シェーダーコードを展開するメモリ領域の確保に失敗しました"),
               std::string::npos);
     EXPECT_NE(log.find("プログラマブルシェーダーを使用しません"), std::string::npos);
-    EXPECT_EQ(DeviceCaps.ShadersInUse, 0);
+    EXPECT_EQ(DeviceCaps.shadersInUse, 0);
     EXPECT_EQ(ShaderPacks.defaultPack, nullptr);
-    EXPECT_EQ(SimDevice.LiveObjects, live) << "no shader object made";
+    EXPECT_EQ(SimDevice.liveObjects, live) << "no shader object made";
     FreeShaderPackBuffers();
   }
   std::string log = StartShadersWith(good);
   EXPECT_NE(log.find("プログラマブルシェーダーを使用します"), std::string::npos);
-  EXPECT_EQ(DeviceCaps.ShadersInUse, 1);
+  EXPECT_EQ(DeviceCaps.shadersInUse, 1);
 }
 
 // Stands in for a device whose inverted output is off by `Off` in every channel: after each draw
@@ -341,9 +341,9 @@ TEST_F(ShaderSim, SelfTestToleratesAnOffByOneDevice) {
   ASSERT_EQ(LoadShaderPacks(), 1);
   ASSERT_EQ(InitShaderTable(), 0);
   ASSERT_EQ(CreateBaseShaders(), 0);
-  DeviceCaps.ShadersInUse = 1;
-  DeviceCaps.UseBackBufferLock = 1;
-  SimDevice.DrawHook = InvertWithError;
+  DeviceCaps.shadersInUse = 1;
+  DeviceCaps.useBackBufferLock = 1;
+  SimDevice.drawHook = InvertWithError;
   struct Case {
     int off, expected;
   } cases[] = {{0, 1}, {1, 1}, {-1, 1}, {2, 0}, {-3, 0}};
@@ -353,7 +353,7 @@ TEST_F(ShaderSim, SelfTestToleratesAnOffByOneDevice) {
     EXPECT_EQ(InPlaceFilterOk, c.expected) << "off by " << c.off;
   }
   // A device that draws nothing leaves the input in place: the test fails.
-  SimDevice.DrawHook = nullptr;
+  SimDevice.drawHook = nullptr;
   RunFilterSelfTest();
   EXPECT_EQ(InPlaceFilterOk, 0);
 }
@@ -363,7 +363,7 @@ TEST_F(ShaderSim, NamedShadersNeedTheArchiveAndShadersInUse) {
   EXPECT_EQ(CreateNamedShader("Invert.pso", 0), -1) << "archive not unpacked";
   ASSERT_EQ(LoadShaderPacks(), 1);
   EXPECT_EQ(CreateNamedShader("Invert.pso", 0), -1) << "shaders not in use";
-  DeviceCaps.ShadersInUse = 1;
+  DeviceCaps.shadersInUse = 1;
   EXPECT_EQ(CreateNamedShader("Missing.pso", 0), -1);
   int h = CreateNamedShader("Invert.pso", 0);
   ASSERT_GE(h, 0);

@@ -29,7 +29,7 @@ class GraphicsSim : public testing::Test {
     }
     LmLib::UseSimulatedDevice();
     LmLib::SimDeviceReset();
-    LmLib::GraphicsSettings = {};
+    LmLib::ScreenSettings = {};
     LmLib::GraphicsHooks = {};
     LmLib::DeviceState = {};
     LmLib::DeviceFormats = {};
@@ -49,7 +49,7 @@ class GraphicsSim : public testing::Test {
   void TearDown() override {
     LmLib::TerminateGraphics();
     LmLib::FreeDisplayModeList();
-    EXPECT_EQ(LmLib::SimDevice.LiveObjects, 0) << "platform objects left alive";
+    EXPECT_EQ(LmLib::SimDevice.liveObjects, 0) << "platform objects left alive";
     LmLib::UseRealDevice();
   }
   // What the library logged since the test began (or since the last Mark).
@@ -67,16 +67,18 @@ class GraphicsSim : public testing::Test {
   bool Logged(const std::string& line) {
     // Indentation (tabs) is not part of the comparison.
     for (const std::string& l : NewLines())
-      if (l.substr(l.find_first_not_of('\t') == std::string::npos ? l.size() : l.find_first_not_of('\t')) == line)
+      if (l.substr(l.find_first_not_of('\t') == std::string::npos
+                       ? l.size()
+                       : l.find_first_not_of('\t')) == line)
         return true;
     return false;
   }
   // The recorded calls of the given kinds, in order, as names.
   std::vector<std::string> CallsOf(std::initializer_list<LmLib::DevCallId> ids) {
     std::vector<std::string> names;
-    for (int i = 0; i < LmLib::SimDevice.CallCount; i++)
+    for (int i = 0; i < LmLib::SimDevice.callCount; i++)
       for (LmLib::DevCallId id : ids)
-        if (LmLib::SimDevice.Calls[i].id == id) names.push_back(LmLib::DeviceCallName(id));
+        if (LmLib::SimDevice.calls[i].id == id) names.push_back(LmLib::DeviceCallName(id));
     return names;
   }
   // A started library, as SetScreenMode sees it after InitLibrary.

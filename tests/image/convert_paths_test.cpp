@@ -16,8 +16,8 @@ namespace {
 
 struct PairCase {
   const char* name;
-  int dst, src;   // D3DFORMAT codes
-  int key;        // colour key on
+  int dst, src;  // D3DFORMAT codes
+  int key;       // colour key on
   bool alphaImage;
 };
 
@@ -46,17 +46,19 @@ const PairCase kPairs[] = {
 const int kWidths[] = {1, 2, 3, 5, 6, 7, 8, 9, 13, 16, 17, 31, 33};
 
 // Converts a 3-row rectangle, offset by one pixel, into a padded destination on the given path.
-std::vector<uint8_t> Convert(const PairCase& c, int width, int path, const std::vector<uint8_t>& src,
-                             const std::vector<uint8_t>& alpha) {
+std::vector<uint8_t> Convert(const PairCase& c, int width, int path,
+                             const std::vector<uint8_t>& src, const std::vector<uint8_t>& alpha) {
   const ColorFormat* df = ColorFormatForDeviceFormat(c.dst);
   const ColorFormat* sf = ColorFormatForDeviceFormat(c.src);
   const ColorFormat* af = ColorFormatForDeviceFormat(kFmtX8R8G8B8);
-  const int rows = 3, srcPitch = (width + 3) * sf->bytesPerPixel, dstPitch = (width + 5) * df->bytesPerPixel;
+  const int rows = 3, srcPitch = (width + 3) * sf->bytesPerPixel,
+            dstPitch = (width + 5) * df->bytesPerPixel;
   std::vector<uint8_t> dst(size_t(dstPitch) * (rows + 1), 0xA5);
   ImageRect rect = {1, 0, 1 + width, rows};
   LimitConvertPath(path);
-  ConvertPixels(dst.data(), dstPitch, df, src.data(), srcPitch, sf, c.alphaImage ? alpha.data() : nullptr,
-                (width + 3) * 4, af, 2, 1, &rect, c.key, 0x00FF00FF, 0, 0, 0);
+  ConvertPixels(dst.data(), dstPitch, df, src.data(), srcPitch, sf,
+                c.alphaImage ? alpha.data() : nullptr, (width + 3) * 4, af, 2, 1, &rect, c.key,
+                0x00FF00FF, 0, 0, 0);
   LimitConvertPath(kConvertSsse3);
   return dst;
 }
@@ -67,13 +69,15 @@ TEST(ConvertPaths, EveryVectorPathMatchesThePlainLoop) {
     for (int width : kWidths) {
       const ColorFormat* sf = ColorFormatForDeviceFormat(c.src);
       ASSERT_NE(sf, nullptr) << c.name;
-      std::vector<uint8_t> src(size_t(width + 3) * sf->bytesPerPixel * 3), alpha(size_t(width + 3) * 4 * 3);
+      std::vector<uint8_t> src(size_t(width + 3) * sf->bytesPerPixel * 3),
+          alpha(size_t(width + 3) * 4 * 3);
       uint32_t seed = uint32_t(width * 7919 + 17);
       for (uint8_t& b : src) b = uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
       for (uint8_t& b : alpha) b = uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
       // Some pixels hit the key exactly, in each source layout.
       if (sf->bytesPerPixel >= 3) {
-        for (size_t at = sf->bytesPerPixel; at + 3 <= src.size(); at += size_t(sf->bytesPerPixel) * 3) {
+        for (size_t at = sf->bytesPerPixel; at + 3 <= src.size();
+             at += size_t(sf->bytesPerPixel) * 3) {
           src[at] = 0xFF;
           src[at + 1] = 0x00;
           src[at + 2] = 0xFF;
@@ -83,7 +87,8 @@ TEST(ConvertPaths, EveryVectorPathMatchesThePlainLoop) {
       }
       std::vector<uint8_t> plain = Convert(c, width, kConvertPlain, src, alpha);
       for (int path = kConvertSse2; path <= ConvertPathAvailable(); path++)
-        EXPECT_EQ(plain, Convert(c, width, path, src, alpha)) << c.name << ", width " << width << ", path " << path;
+        EXPECT_EQ(plain, Convert(c, width, path, src, alpha))
+            << c.name << ", width " << width << ", path " << path;
     }
   }
 }

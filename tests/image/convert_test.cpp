@@ -186,7 +186,7 @@ TEST(ImageConvert, RoundTripThrough565) {
   EXPECT_EQ(back[1], 0xFF080000u);
 }
 
-TEST(ImageConvert, ColourKeyOnlyWithoutSourceAlpha) {
+TEST(ImageConvert, ColorKeyOnlyWithoutSourceAlpha) {
   const ColorFormat* argb = ColorFormatForDeviceFormat(kFmtA8R8G8B8);
   const ColorFormat* rgb = ColorFormatForDeviceFormat(kFmtR8G8B8);
   uint8_t src[6] = {0xFF, 0x00, 0xFF, 0xFE, 0x00, 0xFF};  // magenta, then almost magenta

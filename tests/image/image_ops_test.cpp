@@ -222,7 +222,7 @@ TEST(ImageDxt, AlphaBlocks) {
   EXPECT_EQ(b5[7] >> 24, 255u);
 }
 
-TEST(ImageDxt, PremultipliedColourIsDividedExceptAtAlphaZero) {
+TEST(ImageDxt, PremultipliedColorIsDividedExceptAtAlphaZero) {
   // DXT4: alpha 0 for pixel 0 (index 6 in six-value mode), 128 elsewhere (a0 = a1 = 128 → index 0).
   std::vector<uint8_t> dxt4 = {128, 128, 6, 0, 0, 0, 0, 0, 0x00, 0x40, 0x00, 0x40, 0, 0, 0, 0};
   auto p = DecodeBlock(4, dxt4);        // colour 0x4000: red 8/31 → 65

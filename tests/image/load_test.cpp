@@ -52,8 +52,8 @@ LoaderSettings Settings() {
   LoaderSettings s;
   MakeLoaderSettings(&s);
   memset(&s.functions, 0, sizeof(s.functions));
-  s.functions.Open = TestOpen;
-  s.functions.Close = TestClose;
+  s.functions.open = TestOpen;
+  s.functions.close = TestClose;
   s.fileOps = {TestTell, TestSeek, TestRead, TestEof, TestIdle, TestClose};
   return s;
 }
@@ -97,27 +97,34 @@ TEST(ImageLoad, FileMemoryMirrorAndAlphaCompanion) {
   ReleaseBaseImage(&image);
   // From memory.
   const Bytes& png = Files["solo.png"];
-  ASSERT_EQ(LoadBaseImage(&s, nullptr, png.data(), int(png.size()), 1, 0, 0, &image, nullptr, nullptr), 0);
+  ASSERT_EQ(
+      LoadBaseImage(&s, nullptr, png.data(), int(png.size()), 1, 0, 0, &image, nullptr, nullptr),
+      0);
   EXPECT_TRUE(SamePixels(&image, p, true));
   ReleaseBaseImage(&image);
   EXPECT_EQ(LoadBaseImage(&s, nullptr, png.data(), 20, 1, 0, 0, &image, nullptr, nullptr), -1);
   // Companion alpha image: found, missing, from memory, other modes.
-  ASSERT_EQ(LoadBaseImageWithAlpha(&s, "pic.bmp", nullptr, 0, 0, nullptr, 0, 0, &image, &alpha, 0), 0);
+  ASSERT_EQ(LoadBaseImageWithAlpha(&s, "pic.bmp", nullptr, 0, 0, nullptr, 0, 0, &image, &alpha, 0),
+            0);
   EXPECT_TRUE(SamePixels(&alpha, a, false));
   ReleaseBaseImage(&image);
   ReleaseBaseImage(&alpha);
-  EXPECT_EQ(LoadBaseImageWithAlpha(&s, "solo.png", nullptr, 0, 0, nullptr, 0, 0, &image, &alpha, 0), 1);
+  EXPECT_EQ(LoadBaseImageWithAlpha(&s, "solo.png", nullptr, 0, 0, nullptr, 0, 0, &image, &alpha, 0),
+            1);
   EXPECT_EQ(alpha.pixels, nullptr);
   ReleaseBaseImage(&image);
   const Bytes& alphaBytes = Files["pic_a.bmp"];
-  EXPECT_EQ(LoadBaseImageWithAlpha(&s, "pic.bmp", nullptr, 0, 0, alphaBytes.data(), int(alphaBytes.size()), 1,
-                                   &image, &alpha, 0),
+  EXPECT_EQ(LoadBaseImageWithAlpha(&s, "pic.bmp", nullptr, 0, 0, alphaBytes.data(),
+                                   int(alphaBytes.size()), 1, &image, &alpha, 0),
             0);
   ReleaseBaseImage(&image);
   ReleaseBaseImage(&alpha);
-  EXPECT_EQ(LoadBaseImageWithAlpha(&s, "pic.bmp", nullptr, 0, 0, nullptr, 0, 2, &image, &alpha, 0), 1);
+  EXPECT_EQ(LoadBaseImageWithAlpha(&s, "pic.bmp", nullptr, 0, 0, nullptr, 0, 2, &image, &alpha, 0),
+            1);
   ReleaseBaseImage(&image);
-  EXPECT_EQ(LoadBaseImageWithAlpha(&s, "missing.bmp", nullptr, 0, 0, nullptr, 0, 0, &image, &alpha, 0), -1);
+  EXPECT_EQ(
+      LoadBaseImageWithAlpha(&s, "missing.bmp", nullptr, 0, 0, nullptr, 0, 0, &image, &alpha, 0),
+      -1);
 }
 
 TEST(ImageLoad, DibOutput) {

@@ -23,7 +23,7 @@ inline int Decode(const Bytes& bytes, LmLib::BaseImage* image,
   LmLib::StreamSource source = {settings.memoryOps, reinterpret_cast<LmLib::StreamHandle>(stream)};
   memset(image, 0, sizeof(*image));
   int result = reader ? reader(&source, image) : LmLib::DecodeImage(&settings, &source, image);
-  source.ops.Close(source.handle);
+  source.ops.close(source.handle);
   return result;
 }
 
@@ -31,7 +31,7 @@ inline int Decode(const Bytes& bytes, LmLib::BaseImage* image,
 // colours within the tolerance).
 inline ::testing::AssertionResult SamePixels(LmLib::BaseImage* image, const Picture& p,
                                              bool compareAlpha, int tolerance = 0,
-                                             uint32_t colourMask = 0xFFFFFF) {
+                                             uint32_t colorMask = 0xFFFFFF) {
   if (image->width != p.width || image->height != p.height)
     return ::testing::AssertionFailure() << "size " << image->width << "x" << image->height;
   for (int y = 0; y < p.height; y++)
@@ -41,13 +41,14 @@ inline ::testing::AssertionResult SamePixels(LmLib::BaseImage* image, const Pict
         return ::testing::AssertionFailure() << "read failed";
       uint32_t e = p.At(x, y);
       int expect[4] = {int((e >> 16) & 0xFF), int((e >> 8) & 0xFF), int(e & 0xFF), int(e >> 24)};
-      uint32_t channelMask[3] = {(colourMask >> 16) & 0xFF, (colourMask >> 8) & 0xFF, colourMask & 0xFF};
+      uint32_t channelMask[3] = {(colorMask >> 16) & 0xFF, (colorMask >> 8) & 0xFF,
+                                 colorMask & 0xFF};
       for (int k = 0; k < (compareAlpha ? 4 : 3); k++) {
         int m = k < 3 ? int(channelMask[k]) : 0xFF;
         int diff = (c[k] & m) - (expect[k] & m);
         if (diff > tolerance || diff < -tolerance)
-          return ::testing::AssertionFailure() << "pixel " << x << "," << y << " channel " << k << " got "
-                                               << c[k] << " want " << expect[k];
+          return ::testing::AssertionFailure() << "pixel " << x << "," << y << " channel " << k
+                                               << " got " << c[k] << " want " << expect[k];
       }
     }
   return ::testing::AssertionSuccess();

@@ -17,17 +17,19 @@ namespace {
 std::vector<uint32_t> Palette(int count) {
   std::vector<uint32_t> p;
   for (int i = 0; i < count; i++)
-    p.push_back(uint32_t((i * 40 + 7) & 0xFF) << 16 | uint32_t((255 - i * 9) & 0xFF) << 8 | uint32_t((i * 13) & 0xFF));
+    p.push_back(uint32_t((i * 40 + 7) & 0xFF) << 16 | uint32_t((255 - i * 9) & 0xFF) << 8 |
+                uint32_t((i * 13) & 0xFF));
   return p;
 }
 
-Picture IndexedPicture(int w, int h, int colours, std::vector<uint8_t>* indexes, const std::vector<uint32_t>& pal) {
+Picture IndexedPicture(int w, int h, int colors, std::vector<uint8_t>* indexes,
+                       const std::vector<uint32_t>& pal) {
   Picture p;
   p.width = w;
   p.height = h;
   for (int y = 0; y < h; y++)
     for (int x = 0; x < w; x++) {
-      uint8_t i = uint8_t((x * 3 + y * 5) % colours);
+      uint8_t i = uint8_t((x * 3 + y * 5) % colors);
       indexes->push_back(i);
       p.argb.push_back(pal[i]);
     }
@@ -36,7 +38,7 @@ Picture IndexedPicture(int w, int h, int colours, std::vector<uint8_t>* indexes,
 
 }  // namespace
 
-TEST(ImageBmp, TrueColourBothOrientations) {
+TEST(ImageBmp, TrueColorBothOrientations) {
   for (bool topDown : {false, true}) {
     for (int bits : {24, 32}) {
       Picture p = lmtest::TestPicture(5, 4, bits == 32);
@@ -49,7 +51,8 @@ TEST(ImageBmp, TrueColourBothOrientations) {
   }
   // A 2x2 24-bit file keeps its padded rows.
   BaseImage image;
-  ASSERT_EQ(Decode(BuildBmp(24, true, lmtest::TestPicture(2, 2, false), {}, {}), &image, ReadBmp), 0);
+  ASSERT_EQ(Decode(BuildBmp(24, true, lmtest::TestPicture(2, 2, false), {}, {}), &image, ReadBmp),
+            0);
   EXPECT_EQ(image.pitch, 8);
   ReleaseBaseImage(&image);
 }
@@ -117,11 +120,11 @@ TEST(ImageBmp, RunLengthFiles) {
 TEST(ImageBmp, HostileRunLengthStaysInside) {
   std::vector<uint32_t> pal = Palette(16);
   const Bytes cases[] = {
-      {255, 1, 255, 2, 0, 0, 255, 3},       // runs far past the row
-      {0, 2, 255, 255, 7, 7, 0, 1},         // delta past the image, then a run
-      {0, 200, 1, 2, 3},                    // literal longer than the data
-      {0, 2},                               // delta without its bytes
-      {3},                                  // half a code
+      {255, 1, 255, 2, 0, 0, 255, 3},  // runs far past the row
+      {0, 2, 255, 255, 7, 7, 0, 1},    // delta past the image, then a run
+      {0, 200, 1, 2, 3},               // literal longer than the data
+      {0, 2},                          // delta without its bytes
+      {3},                             // half a code
   };
   for (const Bytes& data : cases) {
     for (int compression : {1, 2}) {
@@ -147,8 +150,10 @@ TEST(ImageBmp, SparseRunLengthFilesLoad) {
   for (const Case& c : cases) {
     for (int compression : {1, 2}) {
       BaseImage image;
-      ASSERT_EQ(Decode(lmtest::BuildBmpRle(compression, c.width, c.height, c.data, pal), &image,
-                       ReadBmp), 0) << c.width << "x" << c.height << " compression " << compression;
+      ASSERT_EQ(
+          Decode(lmtest::BuildBmpRle(compression, c.width, c.height, c.data, pal), &image, ReadBmp),
+          0)
+          << c.width << "x" << c.height << " compression " << compression;
       EXPECT_EQ(image.width, c.width);
       EXPECT_EQ(image.height, c.height);
       const uint8_t* px = static_cast<const uint8_t*>(image.pixels);
@@ -226,7 +231,7 @@ Bytes RawRows(const Picture& p, int channels) {
 
 }  // namespace
 
-TEST(ImagePng, ColourTypesAndInterlace) {
+TEST(ImagePng, ColorTypesAndInterlace) {
   Picture rgba = lmtest::TestPicture(13, 9, true);
   for (bool interlace : {false, true}) {
     BaseImage image;
@@ -238,7 +243,9 @@ TEST(ImagePng, ColourTypesAndInterlace) {
   }
   Picture rgb = lmtest::TestPicture(5, 4, false);
   BaseImage image;
-  ASSERT_EQ(Decode(lmtest::BuildPng(5, 4, PNG_COLOR_TYPE_RGB, 8, false, RawRows(rgb, 3)), &image, ReadPng), 0);
+  ASSERT_EQ(Decode(lmtest::BuildPng(5, 4, PNG_COLOR_TYPE_RGB, 8, false, RawRows(rgb, 3)), &image,
+                   ReadPng),
+            0);
   EXPECT_EQ(image.format.bitsPerPixel, 24);
   EXPECT_EQ(image.pitch, 15);
   EXPECT_TRUE(SamePixels(&image, rgb, false));
@@ -259,7 +266,9 @@ TEST(ImagePng, PaletteAndTransparency) {
   std::vector<uint8_t> idx;
   Picture p = IndexedPicture(6, 5, 20, &idx, pal);
   BaseImage image;
-  ASSERT_EQ(Decode(lmtest::BuildPng(6, 5, PNG_COLOR_TYPE_PALETTE, 8, false, idx, pal), &image, ReadPng), 0);
+  ASSERT_EQ(
+      Decode(lmtest::BuildPng(6, 5, PNG_COLOR_TYPE_PALETTE, 8, false, idx, pal), &image, ReadPng),
+      0);
   EXPECT_EQ(image.format.bytesPerPixel, 1);
   EXPECT_EQ(image.format.paletteEntries[25][2], 0);  // beyond the file's palette
   EXPECT_TRUE(SamePixels(&image, p, false));
@@ -270,16 +279,21 @@ TEST(ImagePng, PaletteAndTransparency) {
   trns[4] = 100;
   for (size_t i = 0; i < p.argb.size(); i++)
     p.argb[i] = (p.argb[i] & 0xFFFFFF) | (uint32_t(trns[idx[i]]) << 24);
-  ASSERT_EQ(Decode(lmtest::BuildPng(6, 5, PNG_COLOR_TYPE_PALETTE, 8, false, idx, pal, trns), &image, ReadPng), 0);
+  ASSERT_EQ(Decode(lmtest::BuildPng(6, 5, PNG_COLOR_TYPE_PALETTE, 8, false, idx, pal, trns), &image,
+                   ReadPng),
+            0);
   EXPECT_EQ(image.format.bitsPerPixel, 32);
   EXPECT_TRUE(SamePixels(&image, p, true));
   ReleaseBaseImage(&image);
   // Four-bit palette indexes come out one per byte.
   Bytes packed;
-  for (size_t i = 0; i < idx.size(); i += 2) packed.push_back(uint8_t((idx[i] % 16) << 4 | (idx[i + 1] % 16)));
+  for (size_t i = 0; i < idx.size(); i += 2)
+    packed.push_back(uint8_t((idx[i] % 16) << 4 | (idx[i + 1] % 16)));
   for (size_t i = 0; i < idx.size(); i++) p.argb[i] = pal[idx[i] % 16];
   std::vector<uint32_t> pal16(pal.begin(), pal.begin() + 16);
-  ASSERT_EQ(Decode(lmtest::BuildPng(6, 5, PNG_COLOR_TYPE_PALETTE, 4, false, packed, pal16), &image, ReadPng), 0);
+  ASSERT_EQ(Decode(lmtest::BuildPng(6, 5, PNG_COLOR_TYPE_PALETTE, 4, false, packed, pal16), &image,
+                   ReadPng),
+            0);
   EXPECT_EQ(image.pitch, 6);
   EXPECT_TRUE(SamePixels(&image, p, false));
   ReleaseBaseImage(&image);
@@ -298,16 +312,20 @@ TEST(ImagePng, GreyKinds) {
     c = (c & 0xFF000000) | g * 0x010101u;
   }
   BaseImage image;
-  ASSERT_EQ(Decode(lmtest::BuildPng(6, 3, PNG_COLOR_TYPE_GRAY, 8, false, grey8), &image, ReadPng), 0);
+  ASSERT_EQ(Decode(lmtest::BuildPng(6, 3, PNG_COLOR_TYPE_GRAY, 8, false, grey8), &image, ReadPng),
+            0);
   EXPECT_EQ(image.format.bytesPerPixel, 1);
   EXPECT_TRUE(SamePixels(&image, p, false));
   ReleaseBaseImage(&image);
-  ASSERT_EQ(Decode(lmtest::BuildPng(6, 3, PNG_COLOR_TYPE_GRAY, 16, false, grey16), &image, ReadPng), 0);
+  ASSERT_EQ(Decode(lmtest::BuildPng(6, 3, PNG_COLOR_TYPE_GRAY, 16, false, grey16), &image, ReadPng),
+            0);
   EXPECT_EQ(image.format.bytesPerPixel, 1);
   EXPECT_TRUE(SamePixels(&image, p, false));
   ReleaseBaseImage(&image);
   // Grey with alpha: 16 bits, the high byte unused, alpha dropped.
-  ASSERT_EQ(Decode(lmtest::BuildPng(6, 3, PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, greyAlpha), &image, ReadPng), 0);
+  ASSERT_EQ(Decode(lmtest::BuildPng(6, 3, PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, greyAlpha), &image,
+                   ReadPng),
+            0);
   EXPECT_EQ(image.format.bitsPerPixel, 16);
   EXPECT_EQ(image.format.unusedFieldMask, 0xFF00u);
   EXPECT_EQ(image.format.alphaBitCount, 0);
@@ -315,7 +333,8 @@ TEST(ImagePng, GreyKinds) {
   ReleaseBaseImage(&image);
   // Two-bit grey is expanded to 8-bit levels.
   grey2 = {0x1B, 0x10, 0x1B, 0x10, 0x1B, 0x10};  // rows of six levels: 0 1 2 3 0 1
-  ASSERT_EQ(Decode(lmtest::BuildPng(6, 3, PNG_COLOR_TYPE_GRAY, 2, false, grey2), &image, ReadPng), 0);
+  ASSERT_EQ(Decode(lmtest::BuildPng(6, 3, PNG_COLOR_TYPE_GRAY, 2, false, grey2), &image, ReadPng),
+            0);
   int r;
   ReadImagePixel(&image, 3, 1, &r, nullptr, nullptr, nullptr);
   EXPECT_EQ(r, 255);
@@ -357,8 +376,9 @@ TEST(ImageJpeg, MatchesLibjpegDecode) {
       JSAMPROW r = row.data();
       jpeg_read_scanlines(&d, &r, 1);
       for (JDIMENSION x = 0; x < d.output_width; x++) {
-        uint32_t v = components == 1 ? row[x] * 0x010101u
-                                     : uint32_t(row[x * 3] << 16 | row[x * 3 + 1] << 8 | row[x * 3 + 2]);
+        uint32_t v = components == 1
+                         ? row[x] * 0x010101u
+                         : uint32_t(row[x * 3] << 16 | row[x * 3 + 1] << 8 | row[x * 3 + 2]);
         expect.argb.push_back(v);
       }
     }
@@ -383,8 +403,10 @@ TEST(ImageJpeg, TruncatedAndBrokenFiles) {
   for (size_t cut = 2; cut < 200 && cut < good.size(); cut += 9) {
     Bytes part(good.begin(), good.begin() + cut);
     int r = Decode(part, &image, ReadJpeg);
-    if (r == 0) ReleaseBaseImage(&image);
-    else EXPECT_EQ(image.pixels, nullptr);
+    if (r == 0)
+      ReleaseBaseImage(&image);
+    else
+      EXPECT_EQ(image.pixels, nullptr);
   }
   Bytes garbage = {0xFF, 0xD8, 0x12, 0x34, 0x56};
   EXPECT_EQ(Decode(garbage, &image, ReadJpeg), -1);

@@ -12,9 +12,12 @@ TEST(ImageTga, EveryTypeDepthAndOrientation) {
   for (int type : {1, 2, 9, 10}) {
     for (int depth : {16, 24, 32}) {
       for (int descriptor : {0x00, 0x20, 0x10, 0x30}) {
-        SCOPED_TRACE(testing::Message() << "type " << type << " depth " << depth << " descriptor " << descriptor);
+        SCOPED_TRACE(testing::Message()
+                     << "type " << type << " depth " << depth << " descriptor " << descriptor);
         BaseImage image;
-        ASSERT_EQ(Decode(lmtest::BuildTga(type, depth, descriptor | (depth == 32 ? 8 : 0), p), &image, ReadTga), 0);
+        ASSERT_EQ(Decode(lmtest::BuildTga(type, depth, descriptor | (depth == 32 ? 8 : 0), p),
+                         &image, ReadTga),
+                  0);
         EXPECT_EQ(image.pitch, 5 * depth / 8);
         if (depth == 16) {
           EXPECT_EQ(image.format.unusedFieldMask, 0x8000u);
@@ -96,19 +99,26 @@ Bytes Argb32Data(const Picture& p) {
 TEST(ImageDds, UncompressedByMasksAndByNumber) {
   Picture p = lmtest::TestPicture(4, 4, true);
   BaseImage image;
-  ASSERT_EQ(Decode(lmtest::BuildDdsMasks(4, 4, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, Argb32Data(p)), &image, ReadDds), 0);
+  ASSERT_EQ(
+      Decode(lmtest::BuildDdsMasks(4, 4, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, Argb32Data(p)),
+             &image, ReadDds),
+      0);
   EXPECT_EQ(image.pitch, 16);
   EXPECT_EQ(image.mipLevels, 0);
   EXPECT_TRUE(SamePixels(&image, p, true));
   ReleaseBaseImage(&image);
   Bytes d565;
-  for (uint32_t c : p.argb) lmtest::Put16(d565, ((c >> 8) & 0xF800) | ((c >> 5) & 0x7E0) | ((c >> 3) & 0x1F));
+  for (uint32_t c : p.argb)
+    lmtest::Put16(d565, ((c >> 8) & 0xF800) | ((c >> 5) & 0x7E0) | ((c >> 3) & 0x1F));
   ASSERT_EQ(Decode(lmtest::BuildDdsFourCc(4, 4, kFmtR5G6B5, d565), &image, ReadDds), 0);
   EXPECT_EQ(image.format.redFieldMask, 0xF800u);
   EXPECT_TRUE(SamePixels(&image, p, false, 0, 0xF8FCF8));
   ReleaseBaseImage(&image);
-  EXPECT_EQ(Decode(lmtest::BuildDdsFourCc(4, 4, 28, d565), &image, ReadDds), -1);  // not in the table
-  EXPECT_EQ(Decode(lmtest::BuildDdsFourCc(4, 4, MakeFourCc('A', 'T', 'I', '2'), d565), &image, ReadDds), -1);
+  EXPECT_EQ(Decode(lmtest::BuildDdsFourCc(4, 4, 28, d565), &image, ReadDds),
+            -1);  // not in the table
+  EXPECT_EQ(
+      Decode(lmtest::BuildDdsFourCc(4, 4, MakeFourCc('A', 'T', 'I', '2'), d565), &image, ReadDds),
+      -1);
 }
 
 TEST(ImageDds, DxtSizesAndMipLevels) {
@@ -122,13 +132,16 @@ TEST(ImageDds, DxtSizesAndMipLevels) {
   EXPECT_EQ(BaseImageDataSize(&image), 56u);
   ReleaseBaseImage(&image);
   // One byte short: refused.
-  EXPECT_EQ(Decode(lmtest::BuildDdsFourCc(8, 8, kFmtDxt1, Bytes(55, 0), 4, true), &image, ReadDds), -1);
+  EXPECT_EQ(Decode(lmtest::BuildDdsFourCc(8, 8, kFmtDxt1, Bytes(55, 0), 4, true), &image, ReadDds),
+            -1);
   // DXT5: 64 + 16 + 16 + 16.
-  ASSERT_EQ(Decode(lmtest::BuildDdsFourCc(8, 8, kFmtDxt5, Bytes(112, 0), 4, true), &image, ReadDds), 0);
+  ASSERT_EQ(Decode(lmtest::BuildDdsFourCc(8, 8, kFmtDxt5, Bytes(112, 0), 4, true), &image, ReadDds),
+            0);
   EXPECT_EQ(image.format.bitsPerPixel, 8);
   ReleaseBaseImage(&image);
   // A mip count without the complex cap: top level only.
-  ASSERT_EQ(Decode(lmtest::BuildDdsFourCc(8, 8, kFmtDxt3, Bytes(64, 0), 5, false), &image, ReadDds), 0);
+  ASSERT_EQ(Decode(lmtest::BuildDdsFourCc(8, 8, kFmtDxt3, Bytes(64, 0), 5, false), &image, ReadDds),
+            0);
   EXPECT_EQ(image.mipLevels, 0);
   EXPECT_EQ(BaseImageDataSize(&image), 64u);
   ReleaseBaseImage(&image);
@@ -147,7 +160,8 @@ TEST(ImageDds, DxtSizesAndMipLevels) {
     ReleaseBaseImage(&image);
   }
   // Absurd mip counts and sizes are refused.
-  EXPECT_EQ(Decode(lmtest::BuildDdsFourCc(8, 8, kFmtDxt1, blocks, 1000, true), &image, ReadDds), -1);
+  EXPECT_EQ(Decode(lmtest::BuildDdsFourCc(8, 8, kFmtDxt1, blocks, 1000, true), &image, ReadDds),
+            -1);
   Bytes huge = lmtest::BuildDdsFourCc(8, 8, kFmtDxt1, blocks);
   huge[12] = huge[16] = 0;
   huge[15] = huge[19] = 0x40;

@@ -99,7 +99,8 @@ TEST_P(InputKeys, CapsLockDoesNotCount) {
   InputTest::PumpFor(150);
   EXPECT_EQ(CheckAnyKey(InputKindKeyboard), 0x2C);
   // A second tap puts the lock back as it was.
-  ASSERT_TRUE(InputTest::Drive("up z; up Caps_Lock; sleep 0.05; down Caps_Lock; sleep 0.1; up Caps_Lock"));
+  ASSERT_TRUE(
+      InputTest::Drive("up z; up Caps_Lock; sleep 0.05; down Caps_Lock; sleep 0.1; up Caps_Lock"));
 }
 
 TEST_P(InputKeys, DefaultKeyMappingReportsPadOneInputs) {
@@ -139,10 +140,10 @@ TEST_P(InputKeys, MouseButtonCountsOnlyInsideTheClientArea) {
 TEST_P(InputKeys, InputWorksAfterTheWindowWasDeactivated) {
   SetForegroundWindow(InputTest::OtherWindow());
   InputTest::PumpFor(200);
-  EXPECT_EQ(WindowState.WindowActive, 0);
+  EXPECT_EQ(WindowState.windowActive, 0);
   SetForegroundWindow(InputTest::MainWindow());
   InputTest::PumpFor(200);
-  EXPECT_EQ(WindowState.WindowActive, 1);
+  EXPECT_EQ(WindowState.windowActive, 1);
   ASSERT_TRUE(InputTest::Drive("focus"));
   ASSERT_TRUE(InputTest::Drive("async sleep 0.3; down z; sleep 0.15; up z"));
   EXPECT_EQ(InputTest::WaitForKeyWithin(5000), 0x2C);

@@ -43,9 +43,9 @@ Lines Join(Lines head, const Lines& tail) {
 TEST_F(InputStart, DirectInput7IsTriedFirstAndLogged) {
   ASSERT_EQ(StartInput(), 0);
   EXPECT_TRUE(UsingDirectInput());
-  EXPECT_EQ(InputState.Version8, 0);
-  EXPECT_NE(InputState.Keyboard, nullptr);
-  EXPECT_NE(InputState.Mouse, nullptr);
+  EXPECT_EQ(InputState.version8, 0);
+  EXPECT_NE(InputState.keyboard, nullptr);
+  EXPECT_NE(InputState.mouse, nullptr);
   Lines expected = Join({"DirectInput関係初期化処理", "\tDirectInput7 の取得中... 成功",
                          "\t\t引き続き初期化処理... 初期化成功"},
                         kDirectInputDevices);
@@ -61,10 +61,9 @@ TEST_F(InputStart, DirectInput8WhenVersion7IsUnavailable) {
   DirectInputVersion7Off = 1;
   ASSERT_EQ(StartInput(), 0);
   EXPECT_TRUE(UsingDirectInput());
-  EXPECT_EQ(InputState.Version8, 1);
+  EXPECT_EQ(InputState.version8, 1);
   Lines expected = Join({"DirectInput関係初期化処理", "\tDirectInput7 の取得中... 取得に失敗。",
-                         "\tエラーコード 0x80004002",
-                         "\tDirectInput8 の取得を試みます...成功",
+                         "\tエラーコード 0x80004002", "\tDirectInput8 の取得を試みます...成功",
                          "\t\t引き続き初期化処理... 初期化成功"},
                         kDirectInputDevices);
   EXPECT_EQ(InputTest::LogLinesFrom("DirectInput関係初期化処理"), expected);
@@ -79,7 +78,8 @@ TEST_F(InputStart, WithoutDirectInputEveryPadIdIsPolled) {
   EXPECT_FALSE(UsingDirectInput());
   EXPECT_TRUE(InputStarted());
   EXPECT_EQ(GetPadCount(), 16);
-  EXPECT_EQ(InputTest::LogLines(), (Lines{"\tパッドの数は 0 個です", "入力関連の初期化をしました"}));
+  EXPECT_EQ(InputTest::LogLines(),
+            (Lines{"\tパッドの数は 0 個です", "入力関連の初期化をしました"}));
   for (int id = 1; id <= 16; id++) EXPECT_EQ(ReadPadState(id), 0) << id;
   EXPECT_EQ(RefreshPadState(15), 0);
   EXPECT_EQ(RefreshPadState(16), -1);
@@ -113,18 +113,18 @@ TEST_F(InputStart, FirstQueryStartsInputAndAnswersWithTheStartResult) {
   EXPECT_FALSE(InputTest::LogLinesFrom("DirectInput関係初期化処理").empty());
   // A close already posted: no start, the answer is 0.
   InputTest::ResetInput();
-  WindowState.ClosePosted = 1;
+  WindowState.closePosted = 1;
   EXPECT_EQ(ReadPadState(0x1000), 0);
   EXPECT_FALSE(InputStarted());
-  WindowState.ClosePosted = 0;
+  WindowState.closePosted = 0;
 }
 
 TEST_F(InputStart, CheckAnyKeyWithoutMainWindowIsMinusOne) {
-  HWND window = WindowState.MainWindow;
-  WindowState.MainWindow = nullptr;
+  HWND window = WindowState.mainWindow;
+  WindowState.mainWindow = nullptr;
   EXPECT_EQ(CheckAnyKey(InputKindAll), -1);
   EXPECT_FALSE(InputStarted());
-  WindowState.MainWindow = window;
+  WindowState.mainWindow = window;
 }
 
 TEST_F(InputStart, F10FlagCountsAsF10) {
@@ -145,21 +145,20 @@ TEST_F(InputStart, KeyMappingSurvivesRestart) {
   EXPECT_EQ(SetPadKeyMapping(1, 32, 0x1E, 0, 0, 0), -1);
   InputTest::ResetInput();
   ASSERT_EQ(StartInput(), 0);
-  EXPECT_EQ(InputState.PadKeyMapping[1][5][0], 0x1E);
-  EXPECT_EQ(InputState.PadKeyMapping[0][4][0], 0x2C);
+  EXPECT_EQ(InputState.padKeyMapping[1][5][0], 0x1E);
+  EXPECT_EQ(InputState.padKeyMapping[0][4][0], 0x2C);
 }
 
 TEST(InputMapping, DefaultMappingOfPadOne) {
   WriteDefaultKeyMapping();
-  const int expected[14][2] = {{0x50, 0xD0}, {0x4B, 0xCB}, {0x4D, 0xCD}, {0x48, 0xC8},
-                               {0x2C, 0},    {0x2D, 0},    {0x2E, 0},    {0x1E, 0},
-                               {0x1F, 0},    {0x20, 0},    {0x10, 0},    {0x11, 0},
-                               {0x01, 0},    {0x39, 0}};
+  const int expected[14][2] = {{0x50, 0xD0}, {0x4B, 0xCB}, {0x4D, 0xCD}, {0x48, 0xC8}, {0x2C, 0},
+                               {0x2D, 0},    {0x2E, 0},    {0x1E, 0},    {0x1F, 0},    {0x20, 0},
+                               {0x10, 0},    {0x11, 0},    {0x01, 0},    {0x39, 0}};
   for (int pad = 0; pad < MaxPads; pad++) {
     for (int input = 0; input < PadInputs; input++) {
       for (int key = 0; key < PadKeysPerInput; key++) {
         int want = (pad == 0 && input < 14 && key < 2) ? expected[input][key] : 0;
-        ASSERT_EQ(InputState.PadKeyMapping[pad][input][key], want) << pad << " " << input;
+        ASSERT_EQ(InputState.padKeyMapping[pad][input][key], want) << pad << " " << input;
       }
     }
   }
@@ -168,16 +167,16 @@ TEST(InputMapping, DefaultMappingOfPadOne) {
 TEST(InputMapping, VirtualKeyTableFeedsEnterTwice) {
   int enter = 0, arrows = 0;
   for (const VirtualKeyEntry& entry : VirtualKeyTable) {
-    if (entry.VirtualKey == VK_RETURN) {
+    if (entry.virtualKey == VK_RETURN) {
       enter++;
-      EXPECT_TRUE(entry.ScanCode == 0x1C || entry.ScanCode == 0x9C);
+      EXPECT_TRUE(entry.scanCode == 0x1C || entry.scanCode == 0x9C);
     }
-    if (entry.VirtualKey >= VK_LEFT && entry.VirtualKey <= VK_DOWN) arrows++;
+    if (entry.virtualKey >= VK_LEFT && entry.virtualKey <= VK_DOWN) arrows++;
   }
   EXPECT_EQ(enter, 2);
   EXPECT_EQ(arrows, 4);
-  EXPECT_EQ(VirtualKeyTable[0].VirtualKey, 0x41);
-  EXPECT_EQ(VirtualKeyTable[99].ScanCode, 0x58);
+  EXPECT_EQ(VirtualKeyTable[0].virtualKey, 0x41);
+  EXPECT_EQ(VirtualKeyTable[99].scanCode, 0x58);
 }
 
 TEST(InputAxis, MultimediaAxisConversion) {
@@ -186,9 +185,9 @@ TEST(InputAxis, MultimediaAxisConversion) {
     int expected;
   };
   const Case cases[] = {
-      {0, -1000},     {1, -999},     {0x2000, -500}, {0x3FFF, 0},  {0x4000, 0},
-      {0x7FFF, 0},    {0x8000, 0},   {0xBFFF, 0},    {0xC000, 0},  {0xC001, 0},
-      {0xE000, 500},  {0xFFFE, 999}, {0xFFFF, 1000}, {0x10000, 1000},
+      {0, -1000},    {1, -999},     {0x2000, -500}, {0x3FFF, 0},     {0x4000, 0},
+      {0x7FFF, 0},   {0x8000, 0},   {0xBFFF, 0},    {0xC000, 0},     {0xC001, 0},
+      {0xE000, 500}, {0xFFFE, 999}, {0xFFFF, 1000}, {0x10000, 1000},
   };
   for (const Case& c : cases) EXPECT_EQ(ConvertJoystickAxis(c.value), c.expected) << c.value;
 }

@@ -21,7 +21,7 @@ HWND otherWindow = nullptr;
 LRESULT CALLBACK TestWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (window == mainWindow) {
     if (message == WM_ACTIVATE) {
-      LmLib::WindowState.WindowActive = LOWORD(wParam) != WA_INACTIVE && HIWORD(wParam) == 0;
+      LmLib::WindowState.windowActive = LOWORD(wParam) != WA_INACTIVE && HIWORD(wParam) == 0;
       LmLib::ReacquireDevices();
       LmLib::RefreshEffectState();
     } else if (message == 1135) {
@@ -56,14 +56,14 @@ void PrepareProcess() {
   otherWindow = MakeWindow("LmInputOther", 500);
   mainWindow = MakeWindow(kWindowTitle, 100);
   LmLib::WindowModeFlag = 1;
-  LmLib::WindowState.MainWindow = mainWindow;
-  LmLib::WindowState.Instance = GetModuleHandleA(nullptr);
-  LmLib::WindowState.MainThreadId = GetCurrentThreadId();
-  LmLib::WindowState.WindowActive = 1;
+  LmLib::WindowState.mainWindow = mainWindow;
+  LmLib::WindowState.instance = GetModuleHandleA(nullptr);
+  LmLib::WindowState.mainThreadId = GetCurrentThreadId();
+  LmLib::WindowState.windowActive = 1;
   RECT client;
   GetClientRect(mainWindow, &client);
   MapWindowPoints(mainWindow, nullptr, reinterpret_cast<POINT*>(&client), 2);
-  LmLib::WindowState.ClientArea = client;
+  LmLib::WindowState.clientArea = client;
   UpdateWindow(mainWindow);
   SetForegroundWindow(mainWindow);
   PumpFor(200);

@@ -52,21 +52,21 @@ class PadVibration : public ::testing::Test {
   int deviceMark = 0;
   void SetUp() override {
     ASSERT_FALSE(InputStarted());
-    InputState.DirectInput = &deviceMark;  // any object but "none" or "without DirectInput"
-    InputState.PadCount = 1;
-    PadRecord& pad = InputState.Pads[0];
-    pad.Device = reinterpret_cast<InputDevice*>(&deviceMark);
-    pad.ConstantEffect = &constant;
-    pad.PeriodicEffect = &periodic;
-    pad.Vibration.Power = 10000;
-    WindowState.WindowActive = 1;
+    InputState.directInput = &deviceMark;  // any object but "none" or "without DirectInput"
+    InputState.padCount = 1;
+    PadRecord& pad = InputState.pads[0];
+    pad.device = reinterpret_cast<InputDevice*>(&deviceMark);
+    pad.constantEffect = &constant;
+    pad.periodicEffect = &periodic;
+    pad.vibration.power = 10000;
+    WindowState.windowActive = 1;
   }
   void TearDown() override {
-    InputState.Pads[0] = PadRecord{};
-    InputState.PadCount = 0;
-    InputState.DirectInput = nullptr;
+    InputState.pads[0] = PadRecord{};
+    InputState.padCount = 0;
+    InputState.directInput = nullptr;
   }
-  PadVibrationState& Vibration() { return InputState.Pads[0].Vibration; }
+  PadVibrationState& Vibration() { return InputState.pads[0].vibration; }
 };
 
 TEST_F(PadVibration, StrongVibrationRunsBothEffects) {
@@ -80,7 +80,7 @@ TEST_F(PadVibration, StrongVibrationRunsBothEffects) {
   EXPECT_EQ(StopPadVibration(1), 0);
   EXPECT_EQ(constant.playing, 0);
   EXPECT_EQ(periodic.playing, 0);
-  EXPECT_EQ(Vibration().Power, 10000);
+  EXPECT_EQ(Vibration().power, 10000);
 }
 
 TEST_F(PadVibration, WeakVibrationRunsOnlyTheConstantForce) {
@@ -93,49 +93,49 @@ TEST_F(PadVibration, WeakVibrationRunsOnlyTheConstantForce) {
 
 TEST_F(PadVibration, EndsWhenItsLengthHasPassed) {
   ASSERT_EQ(StartPadVibration(1, 9000, 100), 0);
-  Vibration().LastTick -= 60;
+  Vibration().lastTick -= 60;
   ProcessPadVibration();
-  EXPECT_EQ(Vibration().Playing, 1);
-  EXPECT_GE(Vibration().ElapsedMs, 60);
-  Vibration().LastTick -= 60;
+  EXPECT_EQ(Vibration().playing, 1);
+  EXPECT_GE(Vibration().elapsedMs, 60);
+  Vibration().lastTick -= 60;
   ProcessPadVibration();
-  EXPECT_EQ(Vibration().Playing, 0);
-  EXPECT_EQ(Vibration().Power, 10000);
+  EXPECT_EQ(Vibration().playing, 0);
+  EXPECT_EQ(Vibration().power, 10000);
   EXPECT_EQ(constant.playing, 0);
   EXPECT_EQ(periodic.playing, 0);
 }
 
 TEST_F(PadVibration, ClockGoingBackwardsRestartsFromNow) {
   ASSERT_EQ(StartPadVibration(1, 9000, 100), 0);
-  Vibration().LastTick += 100000;
+  Vibration().lastTick += 100000;
   ProcessPadVibration();
-  EXPECT_EQ(Vibration().Playing, 1);
-  EXPECT_LT(Vibration().ElapsedMs, 50);
-  EXPECT_LE(Vibration().LastTick, InputClock());
+  EXPECT_EQ(Vibration().playing, 1);
+  EXPECT_LT(Vibration().elapsedMs, 50);
+  EXPECT_LE(Vibration().lastTick, InputClock());
 }
 
 TEST_F(PadVibration, UnlimitedVibrationNeverEndsByItself) {
   ASSERT_EQ(StartPadVibration(1, 9000, -1), 0);
-  Vibration().LastTick -= 100000;
+  Vibration().lastTick -= 100000;
   ProcessPadVibration();
-  EXPECT_EQ(Vibration().Playing, 1);
+  EXPECT_EQ(Vibration().playing, 1);
 }
 
 TEST_F(PadVibration, InactiveWindowStopsEffectsAndActivationResumesThem) {
   ASSERT_EQ(StartPadVibration(1, 9000, -1), 0);
-  WindowState.WindowActive = 0;
+  WindowState.windowActive = 0;
   RefreshEffectState();
   EXPECT_EQ(constant.playing, 0);
   EXPECT_EQ(periodic.playing, 0);
-  EXPECT_EQ(Vibration().Playing, 1);
-  WindowState.WindowActive = 1;
+  EXPECT_EQ(Vibration().playing, 1);
+  WindowState.windowActive = 1;
   RefreshEffectState();
   EXPECT_EQ(constant.playing, 1);
   EXPECT_EQ(periodic.playing, 1);
 }
 
 TEST_F(PadVibration, NothingHappensWithoutDirectInput) {
-  InputState.DirectInput = NoDirectInputObject;
+  InputState.directInput = NoDirectInputObject;
   EXPECT_EQ(StartPadVibration(1, 9000, -1), -1);
   EXPECT_EQ(ProcessPadVibration(), 0);
   EXPECT_EQ(constant.starts, 0);

@@ -19,7 +19,8 @@ class AcmReaders : public ::testing::Test {
 
 // The offset (in stereo frames) at which `decoded` best matches the start of `reference`:
 // MP3 decoders differ in how much of the codec delay they keep.
-size_t BestOffset(const std::vector<int16_t>& decoded, const std::vector<int16_t>& reference, size_t most) {
+size_t BestOffset(const std::vector<int16_t>& decoded, const std::vector<int16_t>& reference,
+                  size_t most) {
   size_t best = 0;
   long long bestError = -1;
   for (size_t offset = 0; offset <= most; ++offset) {
@@ -53,7 +54,8 @@ TEST_F(AcmReaders, AdpcmWavMatchesSox) {
     // differently (sox and the codec differ by well under 1 % of full scale).
     EXPECT_LE(MaxDifference(out, reference), stem == "ima" ? 2 : 160) << name;
     long long total = 0;
-    for (size_t i = 0; i < out.size() && i < reference.size(); ++i) total += std::abs(out[i] - reference[i]);
+    for (size_t i = 0; i < out.size() && i < reference.size(); ++i)
+      total += std::abs(out[i] - reference[i]);
     EXPECT_LE(total / static_cast<long long>(reference.size()), 4) << name;
     // A seek backwards and forwards lands on the same samples.
     ASSERT_EQ(SeekConverted(&m.converter, 30000), 0);
@@ -106,7 +108,8 @@ TEST_F(AcmReaders, Mp3SeeksBackwardsThroughTheCheckpoint) {
   for (uint64_t target : {15000u, 9000u, 2000u, 30000u}) {
     ASSERT_EQ(SeekConverted(&m.converter, target), 0);
     ASSERT_EQ(ReadConverted(&m.converter, part.data(), 4000), 4000);
-    for (size_t i = 0; i < part.size(); ++i) ASSERT_EQ(part[i], all[target * 2 + i]) << target << " " << i;
+    for (size_t i = 0; i < part.size(); ++i)
+      ASSERT_EQ(part[i], all[target * 2 + i]) << target << " " << i;
   }
 }
 

@@ -2,6 +2,7 @@
 // float converted with the clamp, Ogg Vorbis against oggdec, lengths and seeks, and damaged
 // input refused.
 #include <gtest/gtest.h>
+#include <ogg/ogg.h>
 
 #include <cmath>
 #include <limits>
@@ -24,7 +25,8 @@ std::vector<unsigned char> Ramp(size_t bytes) {
 
 TEST(SoundConverter, PcmWavIsDeliveredExactlyWithLengthAndSeek) {
   const auto pcm = Ramp(4000 * 4);
-  const auto image = RiffImage({{"fmt ", FmtBody(1, 2, 8000, 16)}, {"LIST", {1, 2, 3}}, {"data", pcm}});
+  const auto image =
+      RiffImage({{"fmt ", FmtBody(1, 2, 8000, 16)}, {"LIST", {1, 2, 3}}, {"data", pcm}});
   MemoryConverter m(image);
   ASSERT_EQ(m.opened, 0);
   PcmFormat f;
@@ -54,22 +56,36 @@ TEST(SoundConverter, PcmWavIsDeliveredExactlyWithLengthAndSeek) {
 TEST(SoundConverter, OnlyABextChunkMayComeBeforeFmt) {
   const auto pcm = Ramp(400);
   EXPECT_EQ(MemoryConverter(RiffImage({{"bext", std::vector<unsigned char>(603, 1)},
-                                       {"fmt ", FmtBody(1, 1, 11025, 8)}, {"data", pcm}}))
+                                       {"fmt ", FmtBody(1, 1, 11025, 8)},
+                                       {"data", pcm}}))
                 .opened,
             0);
   EXPECT_EQ(MemoryConverter(RiffImage({{"LIST", std::vector<unsigned char>(10, 1)},
-                                       {"fmt ", FmtBody(1, 1, 11025, 8)}, {"data", pcm}}))
+                                       {"fmt ", FmtBody(1, 1, 11025, 8)},
+                                       {"data", pcm}}))
                 .opened,
             -1);
 }
 
 TEST(SoundConverter, FloatWavBecomes16BitWithClamping) {
-  const float values[] = {0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 1.5f, -3.0f, 0.25f, 1e10f, -1e10f,
-                          std::numeric_limits<float>::quiet_NaN(), 0.999f};
-  const int16_t expected[] = {0, 16384, -16384, 32767, -32768, 32767, -32768, 8192, 32767, -32768, 0, 32735};
+  const float values[] = {0.0f,
+                          0.5f,
+                          -0.5f,
+                          1.0f,
+                          -1.0f,
+                          1.5f,
+                          -3.0f,
+                          0.25f,
+                          1e10f,
+                          -1e10f,
+                          std::numeric_limits<float>::quiet_NaN(),
+                          0.999f};
+  const int16_t expected[] = {0,      16384, -16384, 32767,  -32768, 32767,
+                              -32768, 8192,  32767,  -32768, 0,      32735};
   std::vector<unsigned char> body(sizeof(values));
   memcpy(body.data(), values, sizeof(values));
-  const auto image = RiffImage({{"fmt ", FmtBody(3, 2, 44100, 32)}, {"fact", {0, 0, 0, 0}}, {"data", body}});
+  const auto image =
+      RiffImage({{"fmt ", FmtBody(3, 2, 44100, 32)}, {"fact", {0, 0, 0, 0}}, {"data", body}});
   MemoryConverter m(image);
   ASSERT_EQ(m.opened, 0);
   EXPECT_EQ(m.converter.outputFormat.bitsPerSample, 16);
@@ -101,7 +117,8 @@ TEST(SoundConverter, DamagedWavFilesAreRefused) {
   const auto pcm = Ramp(400);
   auto goodImage = RiffImage({{"fmt ", FmtBody(1, 1, 8000, 16)}, {"data", pcm}});
   std::vector<std::vector<unsigned char>> cases;
-  cases.push_back(std::vector<unsigned char>(goodImage.begin(), goodImage.begin() + 30));  // truncated
+  cases.push_back(
+      std::vector<unsigned char>(goodImage.begin(), goodImage.begin() + 30));  // truncated
   auto pastEnd = goodImage;
   pastEnd[40] = 0xFF;  // data size far past the end
   pastEnd[41] = 0xFF;
@@ -146,14 +163,71 @@ TEST(SoundConverter, OggIn8BitAndBrokenOgg) {
   EXPECT_EQ(eight.ReadAll().size(), ReadBytes(FilePath("tone_ogg.raw")).size() / 2);
   // A damaged page inside the audio: whatever decodes is delivered, and reading ends.
   MemoryConverter broken(ReadBytes(FilePath("broken.ogg")));
-  if (broken.opened == 0) EXPECT_LE(broken.ReadAll().size(), ReadBytes(FilePath("tone_ogg.raw")).size());
+  if (broken.opened == 0) {
+    EXPECT_LE(broken.ReadAll().size(), ReadBytes(FilePath("tone_ogg.raw")).size());
+  }
   // Excluded formats are not tried.
   EXPECT_EQ(MemoryConverter(file, kExcludeOgg).opened, -1);
 }
 
+// The library's own header reading opens the same libvorbisfile state: the same PCM, length and
+// seeks as the plain open, also when another stream's first page comes before the Vorbis one (a
+// movie's sound track).
+std::vector<unsigned char> WithForeignStreamFirst(const std::vector<unsigned char>& ogg) {
+  ogg_stream_state other;
+  ogg_stream_init(&other, 0x5EED);
+  unsigned char header[42] = {0x80, 't', 'h', 'e', 'o', 'r', 'a'};
+  ogg_packet packet{};
+  packet.packet = header;
+  packet.bytes = sizeof(header);
+  packet.b_o_s = 1;
+  ogg_stream_packetin(&other, &packet);
+  ogg_page page;
+  std::vector<unsigned char> out;
+  while (ogg_stream_flush(&other, &page)) {
+    out.insert(out.end(), page.header, page.header + page.header_len);
+    out.insert(out.end(), page.body, page.body + page.body_len);
+  }
+  ogg_stream_clear(&other);
+  out.insert(out.end(), ogg.begin(), ogg.end());
+  return out;
+}
+
+TEST(SoundConverter, AlternativeOggOpenMatchesThePlainOpen) {
+  const auto file = ReadBytes(FilePath("tone.ogg"));
+  ASSERT_FALSE(file.empty());
+  MemoryConverter plain(file);
+  ASSERT_EQ(plain.opened, 0);
+  const auto expected = plain.ReadAll(4096);
+  for (const auto& image : {file, WithForeignStreamFirst(file)}) {
+    MemoryConverter alt(image, 0, 2, 1);
+    ASSERT_EQ(alt.opened, 0);
+    EXPECT_EQ(alt.converter.kind, kConverterOgg);
+    EXPECT_EQ(memcmp(&alt.converter.outputFormat, &plain.converter.outputFormat, sizeof(PcmFormat)),
+              0);
+    EXPECT_EQ(ConvertedLength(&alt.converter), ConvertedLength(&plain.converter));
+    EXPECT_EQ(alt.ReadAll(3000), expected);
+    for (uint64_t sample : {30000ull, 7ull, 44000ull, 0ull}) {
+      ASSERT_EQ(SeekConverted(&alt.converter, sample), 0);
+      std::vector<unsigned char> part(400);
+      ASSERT_EQ(ReadConverted(&alt.converter, part.data(), 400), 400);
+      EXPECT_EQ(memcmp(part.data(), &expected[sample * 4], 400), 0) << sample;
+    }
+  }
+  // What the own header reading refuses: not Ogg, an Ogg page of no Vorbis stream only, headers
+  // cut short.
+  std::vector<unsigned char> noVorbis = WithForeignStreamFirst({});
+  std::vector<unsigned char> cut(file.begin(), file.begin() + 100);
+  std::vector<unsigned char> notOgg(file.begin() + 1, file.end());
+  for (const auto& bad : {noVorbis, cut, notOgg}) {
+    EXPECT_EQ(MemoryConverter(bad, 0, 2, 1).opened, -1);
+  }
+}
+
 TEST(SoundConverter, NothingAcceptsGarbage) {
   std::vector<unsigned char> noise(5000);
-  for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<unsigned char>((i * 2654435761u) >> 13);
+  for (size_t i = 0; i < noise.size(); ++i)
+    noise[i] = static_cast<unsigned char>((i * 2654435761u) >> 13);
   EXPECT_EQ(MemoryConverter(noise).opened, -1);
   EXPECT_EQ(MemoryConverter(std::vector<unsigned char>{}).opened, -1);
 }
@@ -163,9 +237,11 @@ TEST(SoundConverter, MakeWavImageReadsBackAsTheSamePcm) {
   const PcmFormat f = MakePcmFormat(1, 22050, 16);
   void* image = nullptr;
   uint32_t size = 0;
-  ASSERT_EQ(MakeWavImage(&f, sizeof(f), pcm.data(), static_cast<uint32_t>(pcm.size()), &image, &size), 0);
+  ASSERT_EQ(
+      MakeWavImage(&f, sizeof(f), pcm.data(), static_cast<uint32_t>(pcm.size()), &image, &size), 0);
   EXPECT_EQ(size, pcm.size() + sizeof(f) + 28);
-  std::vector<unsigned char> bytes(static_cast<unsigned char*>(image), static_cast<unsigned char*>(image) + size);
+  std::vector<unsigned char> bytes(static_cast<unsigned char*>(image),
+                                   static_cast<unsigned char*>(image) + size);
   TrackedFree(image);
   MemoryConverter m(bytes);
   ASSERT_EQ(m.opened, 0);
@@ -177,7 +253,9 @@ TEST(Mp3Frames, TagsAreExcludedAndFramesCounted) {
     const auto file = ReadBytes(FilePath(name));
     ASSERT_GT(file.size(), 1000u) << name;
     uint64_t start = 0, size = 0;
-    ASSERT_EQ(Mp3AudioRange(file.data(), file.size(), file.data() + file.size() - 128, file.size(), &start, &size), 0);
+    ASSERT_EQ(Mp3AudioRange(file.data(), file.size(), file.data() + file.size() - 128, file.size(),
+                            &start, &size),
+              0);
     Mp3Walk walk;
     ASSERT_EQ(WalkMp3Frames(file.data() + start, static_cast<size_t>(size), &walk), 0) << name;
     EXPECT_EQ(walk.first.layer, 3);
@@ -197,8 +275,10 @@ TEST(Mp3Frames, TagsAreExcludedAndFramesCounted) {
   const auto plain = ReadBytes(FilePath("tone.mp3"));
   const auto tagged = ReadBytes(FilePath("tagged.mp3"));
   uint64_t s1, n1, s2, n2;
-  Mp3AudioRange(plain.data(), plain.size(), plain.data() + plain.size() - 128, plain.size(), &s1, &n1);
-  Mp3AudioRange(tagged.data(), tagged.size(), tagged.data() + tagged.size() - 128, tagged.size(), &s2, &n2);
+  Mp3AudioRange(plain.data(), plain.size(), plain.data() + plain.size() - 128, plain.size(), &s1,
+                &n1);
+  Mp3AudioRange(tagged.data(), tagged.size(), tagged.data() + tagged.size() - 128, tagged.size(),
+                &s2, &n2);
   Mp3Walk a, b;
   WalkMp3Frames(plain.data() + s1, n1, &a);
   WalkMp3Frames(tagged.data() + s2, n2, &b);
@@ -212,7 +292,8 @@ TEST(Mp3Frames, HeaderRulesAndHostileInput) {
   EXPECT_EQ(h.length, 417u);
   EXPECT_EQ(h.samples, 1152u);
   EXPECT_EQ(h.channels, 2);
-  const unsigned char mpeg2[] = {0xFF, 0xF3, 0x82, 0xC4};  // MPEG-2 layer III 64 kbit/s 22.05 kHz, padded, mono
+  const unsigned char mpeg2[] = {0xFF, 0xF3, 0x82,
+                                 0xC4};  // MPEG-2 layer III 64 kbit/s 22.05 kHz, padded, mono
   ASSERT_EQ(DecodeMp3Header(mpeg2, &h), 0);
   EXPECT_EQ(h.length, 72000u * 64 / 22050 + 1);
   EXPECT_EQ(h.samples, 576u);

@@ -83,6 +83,23 @@ TEST(SoundDevice, PlaysOnTheDeviceAndShutsDownClean) {
   EXPECT_LE(took, 2000);  // 0.3 s of sound, then the silence and a loaded machine's delays
   EXPECT_EQ(CheckSoundPlaying(stream), 0);
 
+  // A soft sound player on the device: plays its 0.3 s queue and stops by itself.
+  const int data = LoadSoftSound(FilePath("short880.wav").c_str());
+  const int player = MakeSoftSoundPlayer(2, 16, 44100);
+  ASSERT_GE(data, 0);
+  ASSERT_GE(player, 0);
+  ASSERT_EQ(AddSoftSoundToPlayer(player, data), 0);
+  ASSERT_EQ(StartSoftSoundPlayer(player), 0);
+  const DWORD playerStart = GetTickCount();
+  while (CheckSoftSoundPlayerPlaying(player) == 1 && GetTickCount() - playerStart < 5000) {
+    PumpMessages();
+    Sleep(5);
+  }
+  const DWORD playerTook = GetTickCount() - playerStart;
+  EXPECT_GE(playerTook, 280u);
+  EXPECT_LE(playerTook, 2000u);
+  EXPECT_EQ(CheckSoftSoundPlayerPlaying(player), 0);
+
   // A file nothing reads: -1 with its lines (as a stream, then whole).
   EXPECT_EQ(LoadSoundFile(FilePath("noise.bin").c_str(), 1), -1);
   ASSERT_EQ(SetSoundLoadType(0), 0);
@@ -91,12 +108,11 @@ TEST(SoundDevice, PlaysOnTheDeviceAndShutsDownClean) {
 
   ASSERT_EQ(EndLibrary(), 0);
   const std::string log = LogText();
-  for (const char* line : {"DirectSound の初期化を行います", "DirectSound デバイスを列挙します",
-                           "DirectSound の初期化は正常に終了しました",
-                           "音声ファイルのＰＣＭへの変換に失敗しました",
-                           "右記のＷＡＶファイルのセットアップに失敗しました：",
-                           "DirectSound の終了処理は正常に終了しました",
-                           "Total size:0(0.000kb)  Alloc num:0"}) {
+  for (const char* line :
+       {"DirectSound の初期化を行います", "DirectSound デバイスを列挙します",
+        "DirectSound の初期化は正常に終了しました", "音声ファイルのＰＣＭへの変換に失敗しました",
+        "右記のＷＡＶファイルのセットアップに失敗しました：",
+        "DirectSound の終了処理は正常に終了しました", "Total size:0(0.000kb)  Alloc num:0"}) {
     EXPECT_NE(log.find(line), std::string::npos) << line;
   }
 }

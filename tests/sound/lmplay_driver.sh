@@ -38,9 +38,18 @@ play() {
   local name=$1 ms=$2
   shift 2
   rm -f Log.txt rec.raw
-  parec -d nullsink.monitor --format=s16le --rate=44100 --channels=2 --raw > rec.raw &
+  # parec's default fragment is about two seconds: killed, it drops what it has not handed
+  # over yet, which cut recordings short or left them silent. Small fragments keep the file
+  # within a few tens of milliseconds of the sink.
+  parec -d nullsink.monitor --latency-msec=20 --format=s16le --rate=44100 --channels=2 --raw \
+    > rec.raw &
   local recorder=$!
-  sleep 0.5
+  # Play only once the recorder delivers (0.1 s of the monitor's silence in the file).
+  local _
+  for _ in $(seq 100); do
+    [ "$(stat -c %s rec.raw 2>/dev/null || echo 0)" -ge 17640 ] && break
+    sleep 0.05
+  done
   timeout 120 "$run" "$bin/lmplay.exe" "Z:$files/$name" "$@" 2>/dev/null
   local rc=$?
   sleep 0.5

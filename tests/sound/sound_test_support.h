@@ -20,7 +20,8 @@ inline std::vector<unsigned char> ReadBytes(const std::string& path) {
   if (!f) return bytes;
   unsigned char chunk[65536];
   size_t n;
-  while ((n = std::fread(chunk, 1, sizeof(chunk), f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+  while ((n = std::fread(chunk, 1, sizeof(chunk), f)) > 0)
+    bytes.insert(bytes.end(), chunk, chunk + n);
   std::fclose(f);
   return bytes;
 }
@@ -45,7 +46,8 @@ struct Chunk {
   std::vector<unsigned char> body;
 };
 
-inline std::vector<unsigned char> FmtBody(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits) {
+inline std::vector<unsigned char> FmtBody(uint16_t tag, uint16_t channels, uint32_t rate,
+                                          uint16_t bits) {
   std::vector<unsigned char> f;
   const uint16_t align = static_cast<uint16_t>(channels * bits / 8);
   Put16(f, tag);
@@ -80,14 +82,17 @@ struct MemoryConverter {
   LmLib::StreamSource source{};
   LmLib::SoundConverter converter{};
   int opened = -1;
-  explicit MemoryConverter(const std::vector<unsigned char>& bytes, int excluded = 0, int bytesPerSample = 2)
+  explicit MemoryConverter(const std::vector<unsigned char>& bytes, int excluded = 0,
+                           int bytesPerSample = 2, int alternativeOggOpen = 0)
       : image(bytes) {
-    if (LmLib::MakeMemoryStreamSource(&source, image.data(), static_cast<int>(image.size())) != 0) return;
-    opened = LmLib::OpenSoundConverter(&converter, &source, excluded, bytesPerSample, 0);
+    if (LmLib::MakeMemoryStreamSource(&source, image.data(), static_cast<int>(image.size())) != 0)
+      return;
+    opened = LmLib::OpenSoundConverter(&converter, &source, excluded, bytesPerSample,
+                                       alternativeOggOpen);
   }
   ~MemoryConverter() {
     if (opened == 0) LmLib::CloseSoundConverter(&converter);
-    if (source.ops.Close) source.ops.Close(source.handle);
+    if (source.ops.close) source.ops.close(source.handle);
   }
   std::vector<unsigned char> ReadAll(int chunk = 1000) {
     std::vector<unsigned char> out;
@@ -100,7 +105,8 @@ struct MemoryConverter {
 };
 
 // Largest difference between two sample runs over their common length.
-inline int MaxDifference(const std::vector<int16_t>& a, const std::vector<int16_t>& b, size_t from = 0) {
+inline int MaxDifference(const std::vector<int16_t>& a, const std::vector<int16_t>& b,
+                         size_t from = 0) {
   int worst = 0;
   for (size_t i = from; i < a.size() && i < b.size(); ++i) {
     int d = a[i] - b[i];

@@ -64,7 +64,7 @@ class SoundStream : public ::testing::Test {
     MakeMemoryStreamSource(&source, keep.back().data(), static_cast<int>(keep.back().size()));
     SoundLoadSettingsRecord settings = SoundLoadSettings;
     const int result = AddSreamSound(&settings, &source, loopCount, handle, kPieceFileImage, -1);
-    source.ops.Close(source.handle);
+    source.ops.close(source.handle);
     return result == 0 ? handle : -1;
   }
 };
@@ -159,10 +159,11 @@ TEST_F(SoundStream, PieceRefusalsWriteTheirLines) {
   ASSERT_GE(whole, 0);
   EXPECT_EQ(StreamFromFile("tone440.wav", 0, whole), -1);  // not a stream sound
   const std::string log = lmtest::ReadCapturedLog();
-  for (const char* line : {"ストリーム風サウンドの制御データ領域がいっぱいです",
-                           "フォーマットの違う音声データは同時に使うことは出来ません",
-                           "既に再生中のストリームサウンドデータにデータを追加しようとしました",
-                           "ストリーム風サウンドではないサウンドデータが渡されました in AddSreamSound"})
+  for (const char* line :
+       {"ストリーム風サウンドの制御データ領域がいっぱいです",
+        "フォーマットの違う音声データは同時に使うことは出来ません",
+        "既に再生中のストリームサウンドデータにデータを追加しようとしました",
+        "ストリーム風サウンドではないサウンドデータが渡されました in AddSreamSound"})
     EXPECT_NE(log.find(line), std::string::npos) << line;
 }
 

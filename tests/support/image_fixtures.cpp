@@ -131,18 +131,18 @@ Bytes BuildPng(int width, int height, int colorType, int bitDepth, bool interlac
   for (uint32_t c : palette) plte.push_back({uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
   if (!plte.empty()) png_set_PLTE(png, info, plte.data(), int(plte.size()));
   Bytes t = trns;
-  png_color_16 trnsColour = {};
+  png_color_16 trnsColor = {};
   if (!t.empty()) {
     if (colorType == PNG_COLOR_TYPE_PALETTE) {
       png_set_tRNS(png, info, t.data(), int(t.size()), nullptr);
     } else {  // grey or RGB: two-byte samples
-      trnsColour.gray = uint16_t(t[0] << 8 | t[1]);
+      trnsColor.gray = uint16_t(t[0] << 8 | t[1]);
       if (t.size() >= 6) {
-        trnsColour.red = uint16_t(t[0] << 8 | t[1]);
-        trnsColour.green = uint16_t(t[2] << 8 | t[3]);
-        trnsColour.blue = uint16_t(t[4] << 8 | t[5]);
+        trnsColor.red = uint16_t(t[0] << 8 | t[1]);
+        trnsColor.green = uint16_t(t[2] << 8 | t[3]);
+        trnsColor.blue = uint16_t(t[4] << 8 | t[5]);
       }
-      png_set_tRNS(png, info, nullptr, 0, &trnsColour);
+      png_set_tRNS(png, info, nullptr, 0, &trnsColor);
     }
   }
   png_write_info(png, info);

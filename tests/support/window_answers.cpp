@@ -20,32 +20,32 @@ void InstallWindowAnswers() { LmLib::InstallWindowHooks(); }
 
 namespace {
 
-void* MainWindow() { return HostSystem.MainWindow; }
-void ResizeMainWindow() { HostSystem.WindowResizes++; }
+void* MainWindow() { return HostSystem.mainWindow; }
+void ResizeMainWindow() { HostSystem.windowResizes++; }
 int ProcessMessages() {
-  HostSystem.MessagePasses++;
+  HostSystem.messagePasses++;
   return 0;
 }
-void WaitWhileInactive() { HostPresent.InactiveWaits++; }
-int WindowActive() { return HostPresent.WindowActive; }
-int WindowMinimised() { return HostPresent.WindowMinimised; }
-int LayeredWindow() { return HostPresent.LayeredWindow; }
-int RunWhenInactive() { return HostPresent.RunWhenInactive; }
+void WaitWhileInactive() { HostPresent.inactiveWaits++; }
+int WindowActive() { return HostPresent.windowActive; }
+int WindowMinimised() { return HostPresent.windowMinimised; }
+int LayeredWindow() { return HostPresent.layeredWindow; }
+int RunWhenInactive() { return HostPresent.runWhenInactive; }
 void ScaleRates(double* x, double* y) {
-  *x = HostPresent.ScaleX;
-  *y = HostPresent.ScaleY;
+  *x = HostPresent.scaleX;
+  *y = HostPresent.scaleY;
 }
 void ArmFrontTimer() {
-  HostPresent.TimerArmed = 1;
-  HostPresent.TimerArms++;
+  HostPresent.timerArmed = 1;
+  HostPresent.timerArms++;
 }
-void KillFrontTimer() { HostPresent.TimerArmed = 0; }
+void KillFrontTimer() { HostPresent.timerArmed = 0; }
 int PresentSoftwareScreen(const void*, int rowPixels, int, int, int, uint32_t, uint32_t, uint32_t,
                           int, int, int destWidth, int destHeight) {
-  HostPresent.SoftwarePresents++;
-  HostPresent.LastSoftwareRowPixels = rowPixels;
-  HostPresent.LastSoftwareDestWidth = destWidth;
-  HostPresent.LastSoftwareDestHeight = destHeight;
+  HostPresent.softwarePresents++;
+  HostPresent.lastSoftwareRowPixels = rowPixels;
+  HostPresent.lastSoftwareDestWidth = destWidth;
+  HostPresent.lastSoftwareDestHeight = destHeight;
   return 0;
 }
 
@@ -55,19 +55,19 @@ void InstallWindowAnswers() {
   HostSystem = HostSystemRecord{reinterpret_cast<void*>(0x1000), 0, 0};
   HostPresent = HostPresentRecord{1, 0, 0, 0, 1.0, 1.0, 0, 0, 0, 0, 0, 0, 0};
   LmLib::WindowHooks = LmLib::WindowHooksRecord{};
-  LmLib::WindowHooks.MainWindow = MainWindow;
-  LmLib::WindowHooks.DrawWindow = MainWindow;
-  LmLib::WindowHooks.ResizeMainWindow = ResizeMainWindow;
-  LmLib::WindowHooks.ProcessMessages = ProcessMessages;
-  LmLib::WindowHooks.WaitWhileInactive = WaitWhileInactive;
-  LmLib::WindowHooks.WindowActive = WindowActive;
-  LmLib::WindowHooks.WindowMinimised = WindowMinimised;
-  LmLib::WindowHooks.LayeredWindow = LayeredWindow;
-  LmLib::WindowHooks.RunWhenInactive = RunWhenInactive;
-  LmLib::WindowHooks.ScaleRates = ScaleRates;
-  LmLib::WindowHooks.ArmFrontTimer = ArmFrontTimer;
-  LmLib::WindowHooks.KillFrontTimer = KillFrontTimer;
-  LmLib::WindowHooks.PresentSoftwareScreen = PresentSoftwareScreen;
+  LmLib::WindowHooks.mainWindow = MainWindow;
+  LmLib::WindowHooks.drawWindow = MainWindow;
+  LmLib::WindowHooks.resizeMainWindow = ResizeMainWindow;
+  LmLib::WindowHooks.processMessages = ProcessMessages;
+  LmLib::WindowHooks.waitWhileInactive = WaitWhileInactive;
+  LmLib::WindowHooks.windowActive = WindowActive;
+  LmLib::WindowHooks.windowMinimised = WindowMinimised;
+  LmLib::WindowHooks.layeredWindow = LayeredWindow;
+  LmLib::WindowHooks.runWhenInactive = RunWhenInactive;
+  LmLib::WindowHooks.scaleRates = ScaleRates;
+  LmLib::WindowHooks.armFrontTimer = ArmFrontTimer;
+  LmLib::WindowHooks.killFrontTimer = KillFrontTimer;
+  LmLib::WindowHooks.presentSoftwareScreen = PresentSoftwareScreen;
 }
 
 #endif

@@ -7,22 +7,22 @@
 namespace lmtest {
 
 struct HostSystemRecord {
-  void* MainWindow;
-  int WindowResizes;
-  int MessagePasses;
+  void* mainWindow;
+  int windowResizes;
+  int messagePasses;
 };
 
 struct HostPresentRecord {
-  int WindowActive;
-  int WindowMinimised;
-  int LayeredWindow;
-  int RunWhenInactive;
-  double ScaleX, ScaleY;
-  int TimerArmed;
-  int TimerArms;
-  int InactiveWaits;
-  int SoftwarePresents;
-  int LastSoftwareRowPixels, LastSoftwareDestWidth, LastSoftwareDestHeight;
+  int windowActive;
+  int windowMinimised;
+  int layeredWindow;
+  int runWhenInactive;
+  double scaleX, scaleY;
+  int timerArmed;
+  int timerArms;
+  int inactiveWaits;
+  int softwarePresents;
+  int lastSoftwareRowPixels, lastSoftwareDestWidth, lastSoftwareDestHeight;
 };
 
 // Host build only: the stand-in window's state (reset by InstallWindowAnswers).

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "LmLib.h"
 #include "base/lifecycle.h"
 #include "tests/support/log_capture.h"
 #include "window/window.h"
@@ -21,7 +22,8 @@ void ExpectInOrder(const std::string& log, std::initializer_list<const char*> te
   size_t at = 0;
   for (const char* text : texts) {
     size_t found = log.find(text, at);
-    ASSERT_NE(found, std::string::npos) << "missing after offset " << at << ": " << text << "\n" << log;
+    ASSERT_NE(found, std::string::npos) << "missing after offset " << at << ": " << text << "\n"
+                                        << log;
     at = found + 1;
   }
 }
@@ -33,10 +35,10 @@ class Lifecycle : public ::testing::Test {
 
 TEST_F(Lifecycle, StartAndEndTwiceReturnZero) {
   ASSERT_EQ(LmLib::InitLibrary(), 0);
-  HWND window = LmLib::WindowState.MainWindow;
+  HWND window = LmLib::WindowState.mainWindow;
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(LmLib::InitLibrary(), 0);
-  EXPECT_EQ(LmLib::WindowState.MainWindow, window);  // the second call changed nothing
+  EXPECT_EQ(LmLib::WindowState.mainWindow, window);  // the second call changed nothing
   EXPECT_EQ(LmLib::EndLibrary(), 0);
   EXPECT_EQ(LmLib::EndLibrary(), 0);
   EXPECT_FALSE(IsWindow(window));
@@ -76,11 +78,25 @@ TEST_F(Lifecycle, SecondInstanceIsRefusedAfterAFullShutDown) {
   LmLib::DrawingStopped = 0;
 }
 
+// A start after a shut-down clears the quit flags the shut-down left raised, or its message
+// loop would end at once.
+TEST_F(Lifecycle, RestartClearsTheQuitFlags) {
+  ASSERT_EQ(LmLib::InitLibrary(), 0);
+  ASSERT_EQ(LmLib::EndLibrary(), 0);
+  EXPECT_EQ(LmLib::QuitRequested, 1);
+  EXPECT_EQ(LmLib::DrawingStopped, 1);
+  ASSERT_EQ(LmLib::InitLibrary(), 0);
+  EXPECT_EQ(LmLib::QuitRequested, 0);
+  EXPECT_EQ(LmLib::DrawingStopped, 0);
+  EXPECT_EQ(LmLib::PumpMessages(), 0);
+  EXPECT_EQ(LmLib::EndLibrary(), 0);
+}
+
 TEST_F(Lifecycle, ClosingTheWindowEndsTheWaitAndTheLoop) {
   LmLib::QuitRequested = 0;
   LmLib::DrawingStopped = 0;
   ASSERT_EQ(LmLib::InitLibrary(), 0);
-  PostMessageA(LmLib::WindowState.MainWindow, WM_CLOSE, 0, 0);
+  PostMessageA(LmLib::WindowState.mainWindow, WM_CLOSE, 0, 0);
   EXPECT_EQ(LmLib::WaitForKey(), 0);
   EXPECT_EQ(LmLib::PumpMessages(), -1);
   EXPECT_EQ(LmLib::PumpMessages(), -1);

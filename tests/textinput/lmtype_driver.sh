@@ -43,7 +43,7 @@ BACKGROUND='#203040'
 HIGHLIGHT='#FFFF14'
 
 # True once the screen shows the colour; tries at most N times.
-wait_for_colour() {
+wait_for_color() {
   local attempt
   for attempt in $(seq 1 "$2"); do
     import -window root png:- 2>/dev/null | convert png:- -format %c histogram:info:- 2>/dev/null |
@@ -78,7 +78,7 @@ start_program() {
     echo "the library did not start"
     return 1
   fi
-  if ! wait_for_colour "$BACKGROUND" 600; then
+  if ! wait_for_color "$BACKGROUND" 600; then
     echo "lmtype never showed its screen"
     return 1
   fi
@@ -134,7 +134,7 @@ if start_program; then
   sleep 1.5
   shifted Left Left        # k[en]
   # The field is drawn: the selection shows on its highlight.
-  if ! wait_for_colour "$HIGHLIGHT" 50; then
+  if ! wait_for_color "$HIGHLIGHT" 50; then
     echo "FAIL select_and_retype: no selection highlight on the screen"
     failures=$((failures + 1))
   fi

@@ -19,7 +19,7 @@ using namespace LmLib;
 
 namespace {
 
-constexpr int kX = 20, kY = 20;  // where the field is drawn
+constexpr int kX = 20, kY = 20;   // where the field is drawn
 constexpr int kW = 300, kH = 40;  // the area read back, from (kX, kY)
 constexpr int kWhite = 0xFFFFFF, kYellow = 0xFFFF00, kHighlight = 0xFFFF14, kGrey = 0x808080;
 
@@ -101,9 +101,9 @@ TEST_F(FieldDrawing, SelectionIsHighlightedAndTheCursorStandsAtItsEnd) {
   // The highlight fills the selection's cell except where the selected letters are drawn.
   EXPECT_GT(Count(pixels, kHighlight, a, abc), (abc - a) * height / 2);
   EXPECT_EQ(Count(pixels, kHighlight, 0, a) + Count(pixels, kHighlight, abc, kW), 0);
-  EXPECT_GT(Count(pixels, kWhite, 0, a), 0);      // "a"
+  EXPECT_GT(Count(pixels, kWhite, 0, a), 0);           // "a"
   EXPECT_GT(Count(pixels, kWhite, abc + 2, abcd), 0);  // "d"
-  EXPECT_EQ(Count(pixels, kWhite, a, abc), 0);   // the selected letters are dark
+  EXPECT_EQ(Count(pixels, kWhite, a, abc), 0);         // the selected letters are dark
   EXPECT_EQ(Count(pixels, kYellow, abc, abc + 2), 2 * height);
   EXPECT_EQ(Count(pixels, kYellow, 0, abc) + Count(pixels, kYellow, abc + 2, kW), 0);
 }

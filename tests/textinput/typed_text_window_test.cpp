@@ -48,7 +48,7 @@ class TypedText : public ::testing::Test {
     SetImeCompositionLimit(0, 0);
   }
 
-  static HWND Window() { return WindowState.MainWindow; }
+  static HWND Window() { return WindowState.mainWindow; }
   static void Pump() {
     for (int i = 0; i < 5; ++i) PumpMessages();
   }
@@ -119,8 +119,8 @@ TEST_F(TypedText, CompositionAndResultComeFromTheInputContext) {
   ASSERT_NE(context, nullptr);
   ImmSetOpenStatus(context, TRUE);
   // Setting the composition makes the system send start and composition messages.
-  ASSERT_TRUE(ImmSetCompositionStringW(context, SCS_SETSTR, const_cast<wchar_t*>(L"Taro"), 8,
-                                       nullptr, 0));
+  ASSERT_TRUE(
+      ImmSetCompositionStringW(context, SCS_SETSTR, const_cast<wchar_t*>(L"Taro"), 8, nullptr, 0));
   EXPECT_EQ(ImeState.composing, 1);
   EXPECT_STREQ(ImeState.composition, "Taro");
   Pump();
@@ -258,7 +258,7 @@ TEST_F(TypedTextRecorded, ReactivationPutsTheCompositionBack) {
   ASSERT_STREQ(ImeState.composition, "Yama");
   ASSERT_EQ(ImeState.inUse, 1);
   ImeState.open = 1;
-  CharInputHooks.NoteReactivation();
+  CharInputHooks.noteReactivation();
   EXPECT_EQ(ImeState.resetStep, 1);
   Pump();
   EXPECT_EQ(ImeState.resetStep, 0);
@@ -274,7 +274,7 @@ TEST_F(TypedTextRecorded, ReactivationPutsTheCompositionBack) {
 
 TEST_F(TypedTextRecorded, ReactivationWithTheInputMethodClosedChangesNothing) {
   ImeState.open = 0;
-  CharInputHooks.NoteReactivation();
+  CharInputHooks.noteReactivation();
   EXPECT_EQ(ImeState.resetStep, 0);
 }
 
@@ -308,7 +308,7 @@ TEST_F(TypedText, DeletedHandleIsRefusedAndCloseDeletesEveryField) {
   EXPECT_EQ(SetActiveKeyInput(other), -1);
   EXPECT_EQ(CheckKeyInput(other), -1);
   // The window's close runs the reset: every field goes, and the input method with them.
-  CharInputHooks.ResetKeyInput();
+  CharInputHooks.resetKeyInput();
   EXPECT_EQ(CheckKeyInput(field), -1);
   EXPECT_EQ(GetActiveKeyInput(), -1);
   EXPECT_EQ(ImeState.inUse, 0);

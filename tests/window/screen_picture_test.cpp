@@ -13,7 +13,9 @@
 #include "base/lifecycle.h"
 #include "graphics/device/device_state.h"
 #include "graphics/draw_target.h"
+#include "graphics/graphic_record.h"
 #include "graphics/graphics_settings.h"
+#include "image/base_image.h"
 #include "window/window.h"
 
 namespace {
@@ -93,12 +95,12 @@ TEST_P(ScreenPicture, TheClearedBackScreenIsWhatTheScreenShows) {
   LmLib::LayeredWindow = c.layered;
   LmLib::SetSoftwareRendering(c.software);
   LmLib::SetScreenMode(320, 240, 32, 0);
-  LmLib::GraphicsSettings.BackgroundRed = 0x20;
-  LmLib::GraphicsSettings.BackgroundGreen = 0xA0;
-  LmLib::GraphicsSettings.BackgroundBlue = 0xE0;
+  LmLib::ScreenSettings.backgroundRed = 0x20;
+  LmLib::ScreenSettings.backgroundGreen = 0xA0;
+  LmLib::ScreenSettings.backgroundBlue = 0xE0;
   ASSERT_EQ(LmLib::InitLibrary(), 0);
   EXPECT_EQ(LmLib::Direct3DActive != 0, c.software == 0) << "the device under Wine";
-  HWND window = LmLib::WindowState.MainWindow;
+  HWND window = LmLib::WindowState.mainWindow;
   ASSERT_NE(window, nullptr);
   // Where the picture lands: a layered window's picture covers the whole window, the GDI copy
   // the client area.
@@ -125,6 +127,56 @@ TEST_P(ScreenPicture, TheClearedBackScreenIsWhatTheScreenShows) {
   EXPECT_EQ(inside, 0x20A0E0u) << c.what;
   EXPECT_EQ(shot.Pixel(origin.x + 2, origin.y + 2), 0x20A0E0u) << c.what;
   EXPECT_EQ(shot.Pixel(origin.x + 317, origin.y + 237), 0x20A0E0u) << c.what;
+}
+
+// A blend graphic masks what is drawn with it: a white graphic drawn through a blend graphic
+// whose left half is 0 and right half 255 shows only on the right.
+TEST(BlendGraphicPicture, TheBlendGraphicMasksTheDrawing) {
+  LmLib::WindowModeFlag = 1;
+  LmLib::SetScreenMode(320, 240, 32, 0);
+  LmLib::ScreenSettings.backgroundRed = 0x20;
+  LmLib::ScreenSettings.backgroundGreen = 0xA0;
+  LmLib::ScreenSettings.backgroundBlue = 0xE0;
+  ASSERT_EQ(LmLib::InitLibrary(), 0);
+  ASSERT_EQ(LmLib::Direct3DActive, 1) << "the device under Wine";
+  LmLib::BaseImage white, mask;
+  ASSERT_EQ(LmLib::CreateXrgb32Image(64, 32, &white), 0);
+  ASSERT_EQ(LmLib::CreateArgb32Image(64, 32, &mask), 0);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 64; ++x) {
+      auto* row = static_cast<unsigned char*>(white.pixels) + y * white.pitch;
+      reinterpret_cast<uint32_t*>(row)[x] = 0xFFFFFFFFu;
+      row = static_cast<unsigned char*>(mask.pixels) + y * mask.pitch;
+      reinterpret_cast<uint32_t*>(row)[x] = x < 32 ? 0x00FFFFFFu : 0xFFFFFFFFu;
+    }
+  const int graphic = LmLib::CreateGraphicFromBaseImage(&white, nullptr);
+  const int blend = LmLib::CreateGraphicFromBaseImage(&mask, nullptr);
+  LmLib::ReleaseBaseImage(&white);
+  LmLib::ReleaseBaseImage(&mask);
+  ASSERT_GE(graphic, 0);
+  ASSERT_GE(blend, 0);
+  POINT origin = {0, 0};
+  ClientToScreen(LmLib::WindowState.mainWindow, &origin);
+  ASSERT_EQ(LmLib::SetDrawTarget(LmLib::kBackScreen), 0);
+  Screenshot shot;
+  unsigned masked = 0, shown = 0;
+  for (int attempt = 0; attempt < 30 && shown != 0xFFFFFFu; ++attempt) {
+    ASSERT_EQ(LmLib::ClearDrawTarget(nullptr), 0);
+    ASSERT_EQ(LmLib::SetBlendGraphic(blend, 0, 255, 0), 0);
+    ASSERT_EQ(LmLib::DrawGraphic(100, 100, graphic, 1), 0);
+    ASSERT_EQ(LmLib::SetBlendGraphic(-1, 0, 0, 0), 0);
+    ASSERT_EQ(LmLib::FlipScreen(), 0);
+    PumpFor(100);
+    ASSERT_TRUE(TakeScreenshot(&shot));
+    masked = shot.Pixel(origin.x + 116, origin.y + 116);
+    shown = shot.Pixel(origin.x + 148, origin.y + 116);
+  }
+  EXPECT_EQ(shown, 0xFFFFFFu);
+  EXPECT_EQ(masked, 0x20A0E0u);
+  EXPECT_EQ(shot.Pixel(origin.x + 90, origin.y + 116), 0x20A0E0u);  // outside the graphic
+  LmLib::EndLibrary();
+  LmLib::QuitRequested = 0;
+  LmLib::DrawingStopped = 0;
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, ScreenPicture,

@@ -9,8 +9,12 @@
 #include <thread>
 
 #include "graphics/screen_mode.h"
+#include "LmLib.h"
 #include "base/lifecycle.h"
 #include "base/random.h"
+#include "sound/sound.h"
+#include "sound/sound_state.h"
+#include "tests/support/files.h"
 #include "window/window.h"
 
 using namespace LmLib;
@@ -30,7 +34,7 @@ class WindowTest : public ::testing::Test {
     ModeSwitchByUser = 0;
     MessageHook = nullptr;
     ASSERT_EQ(InitLibrary(), 0);
-    ASSERT_NE(WindowState.MainWindow, nullptr);
+    ASSERT_NE(WindowState.mainWindow, nullptr);
     Settle();
   }
   void TearDown() override {
@@ -47,7 +51,7 @@ class WindowTest : public ::testing::Test {
 };
 
 TEST_F(WindowTest, DefaultClassAndCaption) {
-  HWND window = WindowState.MainWindow;
+  HWND window = WindowState.mainWindow;
   EXPECT_STREQ(WindowClassName, "L123987M");
   EXPECT_STREQ(WindowTitle, "LmLib");
   EXPECT_EQ(FindWindowA("L123987M", nullptr), window);
@@ -66,25 +70,25 @@ TEST_F(WindowTest, DefaultClassAndCaption) {
 }
 
 TEST_F(WindowTest, EachWheelMessageCountsOneStep) {
-  HWND window = WindowState.MainWindow;
-  const int start = WindowState.WheelVertical;
+  HWND window = WindowState.mainWindow;
+  const int start = WindowState.wheelVertical;
   SendMessageA(window, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
-  EXPECT_EQ(WindowState.WheelVertical, start + 1);
+  EXPECT_EQ(WindowState.wheelVertical, start + 1);
   SendMessageA(window, WM_MOUSEWHEEL, MAKEWPARAM(0, 600), 0);
-  EXPECT_EQ(WindowState.WheelVertical, start + 2);
+  EXPECT_EQ(WindowState.wheelVertical, start + 2);
   SendMessageA(window, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-1)), 0);
-  EXPECT_EQ(WindowState.WheelVertical, start + 1);
+  EXPECT_EQ(WindowState.wheelVertical, start + 1);
   SendMessageA(window, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-480)), 0);
-  EXPECT_EQ(WindowState.WheelVertical, start);
-  const int horizontal = WindowState.WheelHorizontal;
+  EXPECT_EQ(WindowState.wheelVertical, start);
+  const int horizontal = WindowState.wheelHorizontal;
   SendMessageA(window, WM_MOUSEHWHEEL, MAKEWPARAM(0, 1), 0);
   SendMessageA(window, WM_MOUSEHWHEEL, MAKEWPARAM(0, 240), 0);
-  EXPECT_EQ(WindowState.WheelHorizontal, horizontal + 2);
-  EXPECT_EQ(WindowState.WheelVertical, start);
+  EXPECT_EQ(WindowState.wheelHorizontal, horizontal + 2);
+  EXPECT_EQ(WindowState.wheelVertical, start);
 }
 
 TEST_F(WindowTest, ScreenSaverAndMonitorPowerAreRefused) {
-  HWND window = WindowState.MainWindow;
+  HWND window = WindowState.mainWindow;
   EXPECT_EQ(SendMessageA(window, WM_SYSCOMMAND, SC_SCREENSAVE, 0), 1);
   EXPECT_EQ(SendMessageA(window, WM_SYSCOMMAND, SC_MONITORPOWER, 2), 1);
   // The low four bits of the command are the system's own and do not matter.
@@ -100,14 +104,14 @@ bool FullScreenPossible() {
   bool found = false;
   for (int i = 0; i < DisplayModeCount() && !found; ++i) {
     const DisplayModeEntry mode = DisplayModeAt(i);
-    found = mode.Width == 640 && mode.Height == 480;
+    found = mode.width == 640 && mode.height == 480;
   }
   FreeDisplayModeList();
   return found;
 }
 
 TEST_F(WindowTest, AltEnterTogglesOnTheNextPumpOnlyWhenAllowed) {
-  HWND window = WindowState.MainWindow;
+  HWND window = WindowState.mainWindow;
   // A full-screen window that loses activation is minimised; keep the pump from waiting.
   RunWhenInactive = 1;
   modeSwitchCalls = 0;
@@ -117,17 +121,17 @@ TEST_F(WindowTest, AltEnterTogglesOnTheNextPumpOnlyWhenAllowed) {
   PumpMessages();
   PumpMessages();
   EXPECT_EQ(WindowModeFlag, 1);
-  EXPECT_EQ(WindowState.ModeSwitchRequested, 0);
+  EXPECT_EQ(WindowState.modeSwitchRequested, 0);
   EXPECT_EQ(modeSwitchCalls, 0);
 
   ModeSwitchByUser = 1;
   PostMessageA(window, WM_SYSCHAR, 13, 1 << 29);
   PumpMessages();  // dispatches the request
-  EXPECT_EQ(WindowState.ModeSwitchRequested, 1);
+  EXPECT_EQ(WindowState.modeSwitchRequested, 1);
   EXPECT_EQ(WindowModeFlag, 1);
   EXPECT_EQ(modeSwitchCalls, 0);
   PumpMessages();  // switches
-  EXPECT_EQ(WindowState.ModeSwitchRequested, 0);
+  EXPECT_EQ(WindowState.modeSwitchRequested, 0);
   EXPECT_EQ(modeSwitchCalls, 1);
   const bool possible = FullScreenPossible();
   if (possible) {
@@ -152,21 +156,21 @@ TEST_F(WindowTest, AltEnterTogglesOnTheNextPumpOnlyWhenAllowed) {
 }
 
 TEST_F(WindowTest, MaximisingRequestsTheSwitchOnlyWhenAllowed) {
-  HWND window = WindowState.MainWindow;
+  HWND window = WindowState.mainWindow;
   SendMessageA(window, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(1024, 700));
-  EXPECT_EQ(WindowState.ModeSwitchRequested, 0);
+  EXPECT_EQ(WindowState.modeSwitchRequested, 0);
   ModeSwitchByUser = 1;
   SendMessageA(window, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(1024, 700));
-  EXPECT_EQ(WindowState.ModeSwitchRequested, 1);
-  WindowState.ModeSwitchRequested = 0;
+  EXPECT_EQ(WindowState.modeSwitchRequested, 1);
+  WindowState.modeSwitchRequested = 0;
   ModeSwitchByUser = 0;
 }
 
 TEST_F(WindowTest, MinimisedWindowMakesThePumpWaitUntilRestored) {
-  HWND window = WindowState.MainWindow;
+  HWND window = WindowState.mainWindow;
   ShowWindow(window, SW_MINIMIZE);
-  if (!WindowState.WindowMinimised) SendMessageA(window, WM_SIZE, SIZE_MINIMIZED, 0);
-  ASSERT_EQ(WindowState.WindowMinimised, 1);
+  if (!WindowState.windowMinimised) SendMessageA(window, WM_SIZE, SIZE_MINIMIZED, 0);
+  ASSERT_EQ(WindowState.windowMinimised, 1);
 
   std::atomic<DWORD> restoredAt{0};
   std::thread restorer([&] {
@@ -184,14 +188,14 @@ TEST_F(WindowTest, MinimisedWindowMakesThePumpWaitUntilRestored) {
   EXPECT_GE(end - start, 350u);
   EXPECT_NE(restoredAt.load(), 0u);
   EXPECT_GE(end, restoredAt.load());
-  EXPECT_EQ(WindowState.WindowMinimised, 0);
-  EXPECT_EQ(WindowState.WindowActive, 1);
+  EXPECT_EQ(WindowState.windowMinimised, 0);
+  EXPECT_EQ(WindowState.windowActive, 1);
 }
 
 TEST_F(WindowTest, MinimisedWindowPumpEndsWhenClosed) {
-  HWND window = WindowState.MainWindow;
+  HWND window = WindowState.mainWindow;
   SendMessageA(window, WM_SIZE, SIZE_MINIMIZED, 0);
-  ASSERT_EQ(WindowState.WindowMinimised, 1);
+  ASSERT_EQ(WindowState.windowMinimised, 1);
   std::thread closer([&] {
     Sleep(300);
     PostMessageA(window, WM_CLOSE, 0, 0);
@@ -201,11 +205,11 @@ TEST_F(WindowTest, MinimisedWindowPumpEndsWhenClosed) {
   closer.join();
   EXPECT_EQ(result, -1);
   EXPECT_GE(GetTickCount() - start, 250u);
-  EXPECT_EQ(WindowState.WindowDestroyed, 1);
+  EXPECT_EQ(WindowState.windowDestroyed, 1);
 }
 
 TEST_F(WindowTest, ClosingWhileWaitingForAKeyEndsTheWaitWithZero) {
-  HWND window = WindowState.MainWindow;
+  HWND window = WindowState.mainWindow;
   std::thread closer([&] {
     Sleep(500);
     PostMessageA(window, WM_CLOSE, 0, 0);
@@ -231,7 +235,7 @@ LRESULT CountTestMessages(HWND, UINT message, WPARAM, LPARAM, int* handled) {
 }
 
 TEST_F(WindowTest, SixWaitingMessagesTakeTwoCalls) {
-  HWND window = WindowState.MainWindow;
+  HWND window = WindowState.mainWindow;
   MessageHook = CountTestMessages;
   testMessages = 0;
   // Nothing else may wait in the queue: it would count toward the five.
@@ -246,15 +250,14 @@ TEST_F(WindowTest, SixWaitingMessagesTakeTwoCalls) {
 }
 
 TEST_F(WindowTest, SizingKeepsTheAspectThroughTheProcedure) {
-  HWND window = WindowState.MainWindow;
+  HWND window = WindowState.mainWindow;
   RECT windowRect, client;
   GetWindowRect(window, &windowRect);
   GetClientRect(window, &client);
   const int frameWidth = (windowRect.right - windowRect.left) - client.right;
   const int frameHeight = (windowRect.bottom - windowRect.top) - client.bottom;
   RECT proposed = {100, 100, 100 + 800 + frameWidth, 100 + 500 + frameHeight};
-  EXPECT_EQ(SendMessageA(window, WM_SIZING, WMSZ_RIGHT, reinterpret_cast<LPARAM>(&proposed)),
-            TRUE);
+  EXPECT_EQ(SendMessageA(window, WM_SIZING, WMSZ_RIGHT, reinterpret_cast<LPARAM>(&proposed)), TRUE);
   EXPECT_EQ(proposed.right - proposed.left - frameWidth, 800);
   EXPECT_EQ(proposed.bottom - proposed.top - frameHeight, 600);
   EXPECT_DOUBLE_EQ(ScaleRateX, 1.25);
@@ -266,54 +269,54 @@ int activationCalls[2];
 void CountActivation(int active, int userData) { activationCalls[active ? 1 : 0] += userData; }
 
 TEST_F(WindowTest, ActivationOutsideThePumpIsHandledAtOnce) {
-  HWND window = WindowState.MainWindow;
+  HWND window = WindowState.mainWindow;
   activationCalls[0] = activationCalls[1] = 0;
   ActivationCallback = CountActivation;
   ActivationUserData = 1;
   SendMessageA(window, WM_ACTIVATE, WA_INACTIVE, 0);
-  EXPECT_EQ(WindowState.WindowActive, 0);
+  EXPECT_EQ(WindowState.windowActive, 0);
   EXPECT_EQ(activationCalls[0], 1);
   // The same state again changes nothing.
   SendMessageA(window, WM_ACTIVATE, WA_INACTIVE, 0);
   EXPECT_EQ(activationCalls[0], 1);
   // An activation of a minimised window counts as none.
   SendMessageA(window, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 1), 0);
-  EXPECT_EQ(WindowState.WindowActive, 0);
+  EXPECT_EQ(WindowState.windowActive, 0);
   SendMessageA(window, WM_ACTIVATE, WA_CLICKACTIVE, 0);
-  EXPECT_EQ(WindowState.WindowActive, 1);
+  EXPECT_EQ(WindowState.windowActive, 1);
   EXPECT_EQ(activationCalls[1], 1);
   // WM_ACTIVATEAPP changes the state without the callback.
   SendMessageA(window, WM_ACTIVATEAPP, 0, 0);
-  EXPECT_EQ(WindowState.WindowActive, 0);
+  EXPECT_EQ(WindowState.windowActive, 0);
   EXPECT_EQ(activationCalls[0], 1);
   SendMessageA(window, WM_ACTIVATE, WA_ACTIVE, 0);
-  EXPECT_EQ(WindowState.WindowActive, 1);
+  EXPECT_EQ(WindowState.windowActive, 1);
   EXPECT_EQ(activationCalls[1], 2);
   ActivationCallback = nullptr;
 }
 
 TEST_F(WindowTest, ClickLogKeepsThirtyTwoClicks) {
-  HWND window = WindowState.MainWindow;
-  const int before = WindowState.ClickCount;
+  HWND window = WindowState.mainWindow;
+  const int before = WindowState.clickCount;
   SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
   SendMessageA(window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(10, 10));
   SendMessageA(window, WM_MBUTTONDOWN, MK_MBUTTON, MAKELPARAM(10, 10));
   SendMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
-  ASSERT_EQ(WindowState.ClickCount, before + 3);
-  EXPECT_EQ(WindowState.Clicks[before].button, 1);
-  EXPECT_EQ(WindowState.Clicks[before + 1].button, 2);
-  EXPECT_EQ(WindowState.Clicks[before + 2].button, 4);
+  ASSERT_EQ(WindowState.clickCount, before + 3);
+  EXPECT_EQ(WindowState.clicks[before].button, 1);
+  EXPECT_EQ(WindowState.clicks[before + 1].button, 2);
+  EXPECT_EQ(WindowState.clicks[before + 2].button, 4);
   for (int i = 0; i < 40; ++i) SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, 0);
-  EXPECT_EQ(WindowState.ClickCount, kClickLogSize);
+  EXPECT_EQ(WindowState.clickCount, kClickLogSize);
 }
 
 TEST_F(WindowTest, KeepWindowOnCloseOnlyMarksTheRequest) {
-  HWND window = WindowState.MainWindow;
+  HWND window = WindowState.mainWindow;
   KeepWindowOnClose = 1;
   SendMessageA(window, WM_CLOSE, 0, 0);
   EXPECT_TRUE(IsWindow(window));
   EXPECT_EQ(LibraryEnding, 4);
-  EXPECT_EQ(WindowState.WindowDestroyed, 0);
+  EXPECT_EQ(WindowState.windowDestroyed, 0);
   EXPECT_EQ(PumpMessages(), 0);
   // The shut-down's own close still destroys it.
   EndLibrary();
@@ -336,21 +339,21 @@ HGLOBAL MakeDrop(const char* first, const char* second) {
 }
 
 TEST_F(WindowTest, DroppedFilesAreKeptUntilTheWindowCloses) {
-  HWND window = WindowState.MainWindow;
+  HWND window = WindowState.mainWindow;
   HGLOBAL drop = MakeDrop("C:\\a.png", "D:\\b c\\d.ogg");
   SendMessageA(window, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
-  ASSERT_EQ(WindowState.DroppedFileCount, 2);
-  EXPECT_STREQ(WindowState.DroppedFiles[0], "C:\\a.png");
-  EXPECT_STREQ(WindowState.DroppedFiles[1], "D:\\b c\\d.ogg");
+  ASSERT_EQ(WindowState.droppedFileCount, 2);
+  EXPECT_STREQ(WindowState.droppedFiles[0], "C:\\a.png");
+  EXPECT_STREQ(WindowState.droppedFiles[1], "D:\\b c\\d.ogg");
   EndLibrary();
-  EXPECT_EQ(WindowState.DroppedFileCount, 0);
-  EXPECT_EQ(WindowState.DroppedFiles[0], nullptr);
+  EXPECT_EQ(WindowState.droppedFileCount, 0);
+  EXPECT_EQ(WindowState.droppedFiles[0], nullptr);
 }
 
 TEST_F(WindowTest, WaitWhileInactiveReturnsOnceActiveAgain) {
-  HWND window = WindowState.MainWindow;
+  HWND window = WindowState.mainWindow;
   SendMessageA(window, WM_ACTIVATE, WA_INACTIVE, 0);
-  ASSERT_EQ(WindowState.WindowActive, 0);
+  ASSERT_EQ(WindowState.windowActive, 0);
   std::thread activator([&] {
     Sleep(300);
     SendMessageA(window, WM_ACTIVATE, WA_ACTIVE, 0);
@@ -359,11 +362,115 @@ TEST_F(WindowTest, WaitWhileInactiveReturnsOnceActiveAgain) {
   WaitWhileInactive();
   activator.join();
   EXPECT_GE(GetTickCount() - start, 250u);
-  EXPECT_EQ(WindowState.WindowActive, 1);
+  EXPECT_EQ(WindowState.windowActive, 1);
   // Active: no wait at all.
   const DWORD again = GetTickCount();
   WaitWhileInactive();
   EXPECT_LT(GetTickCount() - again, 100u);
+}
+
+// One second of a 440 Hz square wave, 8-bit mono PCM at 8000 Hz.
+lmtest::Bytes SquareWave() {
+  const uint32_t rate = 8000, samples = 8000;
+  lmtest::Bytes wav;
+  auto put32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) wav.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  auto put16 = [&](uint16_t v) {
+    wav.push_back(static_cast<uint8_t>(v));
+    wav.push_back(static_cast<uint8_t>(v >> 8));
+  };
+  auto tag = [&](const char* t) { wav.insert(wav.end(), t, t + 4); };
+  tag("RIFF");
+  put32(36 + samples);
+  tag("WAVE");
+  tag("fmt ");
+  put32(16);
+  put16(1);  // PCM
+  put16(1);
+  put32(rate);
+  put32(rate);
+  put16(1);
+  put16(8);
+  tag("data");
+  put32(samples);
+  for (uint32_t i = 0; i < samples; ++i) wav.push_back((i / 9) % 2 ? 0xC0 : 0x40);
+  return wav;
+}
+
+// A looping sound paused while the program was away (a full-screen deactivation pauses every
+// sound) plays again when the window-mode program is activated again.
+TEST_F(WindowTest, ReactivationInWindowModeResumesPausedSounds) {
+  if (!SoundState.started) GTEST_SKIP() << "no sound device (start a PulseAudio null sink)";
+  ASSERT_TRUE(lmtest::WriteFile("resume.wav", SquareWave()));
+  const int sound = LoadSoundFile("resume.wav");
+  ASSERT_GE(sound, 0);
+  ASSERT_EQ(PlaySoundHandle(sound, 3), 0);
+  ASSERT_EQ(CheckSoundPlaying(sound), 1);
+  HWND window = WindowState.mainWindow;
+  SendMessageA(window, WM_ACTIVATE, WA_INACTIVE, 0);
+  ASSERT_EQ(PauseAllSounds(1), 0);
+  EXPECT_EQ(CheckSoundPlaying(sound), 0);
+  SendMessageA(window, WM_ACTIVATE, WA_ACTIVE, 0);
+  EXPECT_EQ(CheckSoundPlaying(sound), 1);
+  DeleteSound(sound);
+  DeleteFileA("resume.wav");
+}
+
+// What a hook installed before the library's sees: the library's hook runs first and keeps
+// the task-switch keys from everything after it.
+int keysSeen[256];
+LRESULT CALLBACK WatchKeys(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HC_ACTION && wParam == WM_KEYDOWN)
+    keysSeen[reinterpret_cast<KBDLLHOOKSTRUCT*>(lParam)->vkCode & 255]++;
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+void PressKey(WORD key) {
+  INPUT input[2] = {};
+  input[0].type = input[1].type = INPUT_KEYBOARD;
+  input[0].ki.wVk = input[1].ki.wVk = key;
+  input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, input, sizeof(INPUT));
+}
+
+// Presses the Windows key and 'A'; 1 when the watcher saw the Windows key.
+int WindowsKeyGetsThrough() {
+  memset(keysSeen, 0, sizeof keysSeen);
+  PressKey(VK_LWIN);
+  PressKey('A');
+  for (int i = 0; i < 20; ++i) {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+    Sleep(5);
+  }
+  EXPECT_EQ(keysSeen['A'], 1) << "an ordinary key always passes";
+  return keysSeen[VK_LWIN] > 0 ? 1 : 0;
+}
+
+TEST(WindowSystemKeys, TaskSwitchKeysAreHeldOnlyWhileActive) {
+  HHOOK watcher = SetWindowsHookExA(WH_KEYBOARD_LL, WatchKeys, GetModuleHandleA(nullptr), 0);
+  ASSERT_NE(watcher, nullptr);
+  QuitRequested = 0;
+  DrawingStopped = 0;
+  WindowModeFlag = 1;
+  WindowTitle[0] = '\0';
+  WindowClassName[0] = '\0';
+  SystemKeyMenuOff = 1;
+  ASSERT_EQ(InitLibrary(), 0);
+  HWND window = WindowState.mainWindow;
+  EXPECT_NE(WindowState.systemKeyHook, nullptr);
+  EXPECT_EQ(WindowsKeyGetsThrough(), 0);
+  SendMessageA(window, WM_ACTIVATE, WA_INACTIVE, 0);
+  EXPECT_EQ(WindowState.systemKeyHook, nullptr);
+  EXPECT_EQ(WindowsKeyGetsThrough(), 1);
+  SendMessageA(window, WM_ACTIVATE, WA_ACTIVE, 0);
+  EXPECT_EQ(WindowsKeyGetsThrough(), 0);
+  EndLibrary();
+  EXPECT_EQ(WindowState.systemKeyHook, nullptr);
+  SystemKeyMenuOff = 0;
+  EXPECT_EQ(WindowsKeyGetsThrough(), 1);
+  UnhookWindowsHookEx(watcher);
 }
 
 TEST(WindowStart, SecondInstanceIsRefused) {
@@ -385,9 +492,46 @@ TEST(WindowStart, SecondInstanceIsRefused) {
   EXPECT_EQ(InitLibrary(), -1);
   EXPECT_EQ(QuitRequested, 1);
   EXPECT_EQ(DrawingStopped, 1);
-  EXPECT_EQ(WindowState.MainWindow, nullptr);
+  EXPECT_EQ(WindowState.mainWindow, nullptr);
   DestroyWindow(first);
   UnregisterClassA("L123987M", other.hInstance);
+}
+
+// A window the program supplied keeps its place in a full-screen start: the library does not
+// make it topmost. (The software path: a full-screen Direct3D device places its window itself;
+// and under Wine the supplied window takes the foreground on its own, so only the topmost
+// placing is observable.)
+TEST(WindowStart, SuppliedWindowIsNotForcedToTheFront) {
+  const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+  WNDCLASSA plain = {};
+  plain.lpfnWndProc = DefWindowProcA;
+  plain.hInstance = GetModuleHandleA(nullptr);
+  plain.lpszClassName = "LmSuppliedWindow";
+  ASSERT_NE(RegisterClassA(&plain), 0);
+  HWND supplied = CreateWindowA("LmSuppliedWindow", "supplied", WS_POPUP | WS_VISIBLE, 0, 0, width,
+                                height, nullptr, nullptr, plain.hInstance, nullptr);
+  ASSERT_NE(supplied, nullptr);
+  QuitRequested = 0;
+  DrawingStopped = 0;
+  WindowTitle[0] = '\0';
+  WindowClassName[0] = '\0';
+  ExternalWindow = 1;
+  ExternalWindowHandle = supplied;
+  WindowModeFlag = 0;
+  SetScreenMode(width, height, 32, 60);
+  SetSoftwareRendering(1);
+  ASSERT_EQ(InitLibrary(), 0);
+  // The start-up really ran full-screen (the display offers its own size).
+  EXPECT_EQ(WindowModeFlag, 0);
+  EXPECT_EQ(GetWindowLongA(supplied, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+  EndLibrary();
+  SetSoftwareRendering(0);
+  ExternalWindow = 0;
+  ExternalWindowHandle = nullptr;
+  WindowModeFlag = 1;
+  SetScreenMode(640, 480, 32, 60);
+  DestroyWindow(supplied);
+  UnregisterClassA("LmSuppliedWindow", plain.hInstance);
 }
 
 }  // namespace

@@ -90,14 +90,16 @@ int Pack(const Arguments& args) {
     };
   }
   lmarc::PackStats stats;
-  const std::string error = lmarc::PackFolder(args.positional[1], args.positional[2], options, &stats);
+  const std::string error =
+      lmarc::PackFolder(args.positional[1], args.positional[2], options, &stats);
   if (!error.empty()) {
     if (shown) fprintf(stderr, "\n");
     return Fail(error);
   }
   if (!args.quiet) {
     printf("%llu files in %llu folders, %llu bytes stored as %llu\n",
-           static_cast<unsigned long long>(stats.files), static_cast<unsigned long long>(stats.folders),
+           static_cast<unsigned long long>(stats.files),
+           static_cast<unsigned long long>(stats.folders),
            static_cast<unsigned long long>(stats.originalBytes),
            static_cast<unsigned long long>(stats.storedBytes));
   }
@@ -111,11 +113,13 @@ int CompressFile(const std::string& input, const std::string& output) {
   std::vector<uint8_t> data;
   uint8_t chunk[65536];
   size_t got;
-  while ((got = fread(chunk, 1, sizeof(chunk), in)) > 0) data.insert(data.end(), chunk, chunk + got);
+  while ((got = fread(chunk, 1, sizeof(chunk), in)) > 0)
+    data.insert(data.end(), chunk, chunk + got);
   const bool readError = ferror(in) != 0;
   fclose(in);
   if (readError) return Fail("cannot read " + input);
-  if (data.empty() || data.size() > 0x7FFFFFFF) return Fail("cannot compress an empty or huge file");
+  if (data.empty() || data.size() > 0x7FFFFFFF)
+    return Fail("cannot compress an empty or huge file");
   const std::vector<uint8_t> block = lmarc::LzEncode(data.data(), data.size());
   FILE* out = fopen(output.c_str(), "wb");
   if (!out) return Fail("cannot write " + output);
@@ -143,7 +147,8 @@ int main(int argc, char** argv) {
   }
   if (command == "extract" && args.positional.size() == 3) {
     uint64_t files = 0;
-    const std::string error = lmarc::ExtractArchive(args.positional[1], args.positional[2], args.key, &files);
+    const std::string error =
+        lmarc::ExtractArchive(args.positional[1], args.positional[2], args.key, &files);
     if (!error.empty()) return Fail(error);
     if (!args.quiet) printf("%llu files extracted\n", static_cast<unsigned long long>(files));
     return 0;

@@ -1,0 +1,173 @@
+// Movies shown through graphics: the frame callback that brings each new frame into the
+// graphic, the hooks graphics and the window call, and the public movie operations.
+#include "graphics/device/device_ops.h"
+#include "graphics/device/device_state.h"
+#include "graphics/graphic_record.h"
+#include "graphics/movie_hooks.h"
+#include "graphics/vertex_batch.h"
+#include "movie/movie.h"
+#include "movie/theora_decoder.h"
+
+namespace LmLib {
+
+namespace {
+
+// Left half as colour, right half as alpha when the movie carries its alpha beside the picture.
+void TransferFrame(MovieRecord* movie, int graphic) {
+  const BaseImage* frame = movie->frameImage;
+  if (!frame || !frame->pixels) return;
+  if (!movie->alphaBeside) {
+    TransferImage(frame, nullptr, 0, 0, graphic, 0, 0);
+    return;
+  }
+  const int half = frame->width / 2;
+  BaseImage color = *frame, alpha = *frame;
+  color.width = alpha.width = half;
+  alpha.pixels = static_cast<uint8_t*>(frame->pixels) + (size_t)half * frame->format.bytesPerPixel;
+  TransferImage(&color, &alpha, 0, 0, graphic, 0, 0);
+}
+
+// The device's stretch copy turns the YUV surface into RGB on the graphic's texture. False when
+// the device refused, so the frame goes through the image instead.
+bool CopySurfaceToTexture(TheoraMovie* decoder, GraphicRecord* g) {
+  TextureSet* set = g->textureSet;
+  if (set->tileCount != 1 || !set->tiles[0].texture) return false;
+  DevSurface* level0 = nullptr;
+  if (DevGetSurfaceLevel(set->tiles[0].texture, 0, &level0) < 0 || !level0) return false;
+  DevRect source = {0, 0, (int32_t)decoder->info.frame_width, (int32_t)decoder->info.frame_height};
+  DevRect dest = {0, 0, g->width, g->height};
+  FlushVertexBatch(0);
+  const bool copied = DevStretchRect(decoder->surface, &source, level0, &dest, 0) >= 0;
+  DevRelease(level0);
+  return copied;
+}
+
+void TheoraGraphicFrame(MovieRecord* movie, int graphic) {
+  GraphicRecord* g = GraphicCheckManaged(graphic);
+  if (!g || !g->textureSet) return;
+  TheoraMovie* decoder = movie->decoder;
+  const bool devicePath = g->textureSet->params.v[kTpDevicePath] != 0;
+  if (devicePath && !movie->alphaBeside && (decoder->surface || decoder->surfaceLost)) {
+    if (decoder->surfaceDone) return;  // this frame is on the texture already
+    if (TheoraOutputFrame(decoder, 0, 1, 0) && decoder->surfaceDone &&
+        CopySurfaceToTexture(decoder, g))
+      return;
+    // The device took no stretch copy from this surface: the image path serves from now on.
+    ReleaseTheoraSurface(decoder);
+  }
+  if (decoder->imageDone) return;
+  if (!TheoraOutputFrame(decoder, 1, 0, 0)) return;
+  TransferFrame(movie, graphic);
+}
+
+void GraphicFrameCallback(MovieRecord* movie, int graphic) {
+  if (movie->theora)
+    TheoraGraphicFrame(movie, graphic);
+  else
+    TransferFrame(movie, graphic);  // the media framework calls only for a new frame
+}
+
+int AttachGraphic(int handle, int graphic) {
+  MovieRecord* movie = MovieCheck(handle);
+  if (!movie) return -1;
+  // The frame shown at open was output before this graphic existed.
+  if (movie->theora) movie->decoder->imageDone = movie->decoder->surfaceDone = 0;
+  return SetMovieFrameCallback(handle, GraphicFrameCallback, graphic);
+}
+
+int SurfaceLostHook(int handle) { return MovieSurfaceLost(handle); }
+
+int UsesSurface(int handle) {
+  MovieRecord* movie = MovieCheck(handle);
+  return movie && movie->theora && !movie->alphaBeside && movie->decoder->surface ? 1 : 0;
+}
+
+MovieRecord* MovieOfGraphic(int graphic) {
+  GraphicRecord* g = GraphicCheck(graphic);
+  return g && g->movie != -1 ? MovieCheck(g->movie) : nullptr;
+}
+
+double TheoraFps(const MovieRecord* movie) {
+  double fps = 0;
+  TheoraInfo(movie->decoder, &fps, nullptr, nullptr, nullptr);
+  return fps;
+}
+
+}  // namespace
+
+void InstallMovieHooks() {
+  MovieHooks.open = OpenMovie;
+  MovieHooks.usesSurface = UsesSurface;
+  MovieHooks.attachGraphic = AttachGraphic;
+  MovieHooks.updateFrame = UpdateMovieFrame;
+  MovieHooks.surfaceLost = SurfaceLostHook;
+  MovieHooks.deleteMovie = DeleteMovie;
+  MovieHooks.pauseAll = PauseAllMovies;
+  MovieHooks.resumeAll = ResumeAllMovies;
+}
+
+int PlayMovieGraphic(int graphic, int loop) {
+  MovieRecord* movie = MovieOfGraphic(graphic);
+  if (!movie) return -1;
+  return PlayMovie(movie->header.handle, loop ? 3 : 1, 0);
+}
+
+int PauseMovieGraphic(int graphic) {
+  MovieRecord* movie = MovieOfGraphic(graphic);
+  if (!movie) return -1;
+  return PauseMovie(movie->header.handle, 0);
+}
+
+int SeekMovieGraphic(int graphic, int milliseconds) {
+  MovieRecord* movie = MovieOfGraphic(graphic);
+  if (!movie || milliseconds < 0) return -1;
+  if (!movie->theora) {
+#if defined(LM_WIN32)
+    return SeekFrameworkMovie(movie, (int64_t)milliseconds * 10000);
+#else
+    return -1;
+#endif
+  }
+  // The sound track is the clock and plays only on from where it is or from its start.
+  if (movie->sound != -1 && milliseconds != 0) return -1;
+  const double fps = TheoraFps(movie);
+  const int frame = (int)(milliseconds * fps / 1000.0);
+  TheoraSeek(movie->decoder, frame);
+  const int shown = movie->decoder->outputFrame.load();
+  movie->lastTime = (int)(shown * 1000.0 / fps);
+  movie->startTime = MovieClock() - (int64_t)(1000000.0 / fps * shown);
+  if (movie->sound != -1) {
+    StopSoundHandle(movie->sound);
+    if (!movie->stopped) PlaySoundHandle(movie->sound, movie->playType, 1);
+  }
+  return 0;
+}
+
+int MovieGraphicTime(int graphic) {
+  MovieRecord* movie = MovieOfGraphic(graphic);
+  if (!movie) return -1;
+  if (!movie->theora) {
+#if defined(LM_WIN32)
+    const int64_t position = FrameworkMoviePosition(movie);
+    return position < 0 ? -1 : (int)(position / 10000);
+#else
+    return -1;
+#endif
+  }
+  return (int)(movie->decoder->outputFrame.load() * 1000.0 / TheoraFps(movie));
+}
+
+int MovieGraphicLength(int graphic) {
+  MovieRecord* movie = MovieOfGraphic(graphic);
+  if (!movie) return -1;
+  if (!movie->theora) return (int)(movie->framework.duration / 10000);
+  return (int)(movie->decoder->frameCount * 1000.0 / TheoraFps(movie));
+}
+
+int IsMovieGraphicPlaying(int graphic) {
+  MovieRecord* movie = MovieOfGraphic(graphic);
+  if (!movie) return -1;
+  return movie->stopped ? 0 : 1;
+}
+
+}  // namespace LmLib

@@ -1,0 +1,139 @@
+#!/usr/bin/env python3
+"""Runs examples/lmmovie under Wine on a virtual display of its own, as a player would: with a
+test movie (frames that show their number as blocks above colour bars) it takes screenshots while
+the movie plays and checks that the frames shown move forward with the bars in place, that the
+program ends by itself at the movie's end with exit code 0 and an empty allocation dump. With
+--refused it gives lmmovie a file no decoder takes and expects exit code -1 and the lines.
+
+  run_lmmovie.py --exe lmmovie.exe --movie screen.ogv [--refused] [--screenshot out.png]
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "app"))
+import run_app  # noqa: E402  (Xvfb, window and picture helpers)
+
+WIDTH, HEIGHT = 160, 120  # the movie's picture, drawn at (0, 0)
+BARS = [(200, 40, 40), (40, 200, 40), (40, 40, 200), (200, 200, 40), (40, 200, 200),
+        (200, 40, 200)]
+
+
+def shown_frame(shot, origin):
+    """The frame number the picture shows, or None when no movie frame is on the screen."""
+    x, y = origin
+    rgba = run_app.raw_rgba(shot, f"{WIDTH}x{HEIGHT}+{x}+{y}")
+
+    def pixel(px, py):
+        i = (py * WIDTH + px) * 4
+        return rgba[i:i + 3]
+
+    for bar, color in enumerate(BARS):
+        got = pixel(bar * WIDTH // 6 + WIDTH // 12, 60)
+        if any(abs(g - c) > 16 for g, c in zip(got, color)):
+            return None
+    number = 0
+    for bit in range(16):
+        grey = sum(pixel(bit * 8 + 4, 4)) // 3
+        if 80 < grey < 170:
+            return None
+        if grey >= 170:
+            number |= 1 << bit
+    return number
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--movie", required=True)
+    parser.add_argument("--refused", action="store_true")
+    parser.add_argument("--screenshot")
+    args = parser.parse_args()
+
+    work = tempfile.mkdtemp(prefix="lmmovie-")
+    shutil.copy(args.exe, work)
+    if args.refused:
+        name = "not-a-movie.ogv"
+        with open(os.path.join(work, name), "wb") as f:
+            f.write(b"This is text, neither a picture nor a movie.\r\n" * 20)
+    else:
+        name = "movie.ogv"
+        shutil.copy(args.movie, os.path.join(work, name))
+
+    xvfb, display = run_app.start_xvfb("1024x768x24")
+    env = dict(os.environ, DISPLAY=display, WINEDEBUG="-all",
+               WINEPREFIX=os.environ.get("LMLIB_WINEPREFIX",
+                                         os.path.join(run_app.ROOT, "build", "wine")))
+    failures = []
+    app = None
+    shot = args.screenshot or os.path.join(work, "screenshot.png")
+    try:
+        run_app.stop_wineserver(env)
+        wine = os.environ.get("LMLIB_WINE") or subprocess.run(
+            ["bash", "-c", f". {run_app.ROOT}/tools/wine/env.sh; echo $LMLIB_WINE"],
+            capture_output=True, text=True).stdout.strip()
+        app = subprocess.Popen([wine, os.path.basename(args.exe), name], cwd=work, env=env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        frames = []
+        if not args.refused:
+            window = run_app.find_window(env, "LmLib", app)
+            if not window:
+                failures.append("the window did not appear")
+            else:
+                # The library presents only while its window is active, and Xvfb has no window
+                # manager to activate a new window: click it first, as a person would.
+                print("note: focusing the window before looking at it")
+                subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10)
+                while app.poll() is None:
+                    time.sleep(0.4)
+                    if subprocess.run(["import", "-window", "root", shot], env=env,
+                                      stderr=subprocess.DEVNULL).returncode != 0:
+                        continue
+                    origin = run_app.client_origin(env, 640, 480)
+                    frame = shown_frame(shot, origin) if origin else None
+                    if frame is not None:
+                        frames.append(frame)
+        code = app.wait(timeout=60)
+        code = code - 256 if code and code > 127 else code
+        print(f"Exit code: {code}; frames seen: {frames}")
+        log = os.path.join(work, "Log.txt")
+        text = open(log, "rb").read().decode("cp932") if os.path.exists(log) else ""
+        lines = text.split("\r\n")
+        if args.refused:
+            if code != -1:
+                failures.append(f"exit code {code}, not -1")
+            for wanted in ("ムービーファイルオープン処理時にエラーが発生しました",
+                           f"右記のグラフィックファイルのロードに失敗しました：{name} "):
+                if not any(wanted in line for line in lines):
+                    failures.append(f"Log.txt lacks '{wanted}'")
+        else:
+            if code != 0:
+                failures.append(f"exit code {code}")
+            # A 9 s movie seen every 0.4 s: several distinct frames, never going back.
+            if len(set(frames)) < 5:
+                failures.append(f"too few movie frames seen on the screen: {frames}")
+            if frames != sorted(frames):
+                failures.append(f"the frames shown went back: {frames}")
+        if not any("Total size:0(0.000kb)  Alloc num:0" in line for line in lines[-4:]):
+            failures.append("the allocation dump at the end of Log.txt is not empty")
+    finally:
+        if app and app.poll() is None:
+            app.kill()
+        run_app.stop_wineserver(env)
+        xvfb.kill()
+        xvfb.wait()
+    for failure in failures:
+        print("FAIL:", failure)
+    if not failures:
+        shutil.rmtree(work, ignore_errors=True)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
