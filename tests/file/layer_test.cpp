@@ -255,8 +255,8 @@ TEST_F(LayerTest, OuterArchiveIsTriedBeforeAnInnerOne) {
   ArchiveAwareClose(a);
   // b.png is only in the inner archive: the outer one answers for the folder, so it is missing.
   EXPECT_EQ(ArchiveAwareOpen("data\\img\\b.png", 0, 1, 0), 0u);
-  std::remove("data.lma");
-  ArchiveLayerEnd();
+  ArchiveLayerEnd();  // closes data.lma first: Windows does not remove an open file
+  ASSERT_EQ(std::remove("data.lma"), 0);
   ArchiveLayerStart();
   ResetArchiveMapping();
   for (const char* name : {"data\\img\\a.png", "data\\img\\b.png"}) {
@@ -265,7 +265,9 @@ TEST_F(LayerTest, OuterArchiveIsTriedBeforeAnInnerOne) {
     EXPECT_EQ(ReadAll(inner), Bytes(std::string("inner ") + name[9])) << name;
     ArchiveAwareClose(inner);
   }
-  std::remove("data/img.lma");
+  ArchiveLayerEnd();
+  EXPECT_EQ(std::remove("data/img.lma"), 0);
+  ArchiveLayerStart();
 }
 
 TEST_F(LayerTest, FindListsArchiveFoldersAndDiskFolders) {

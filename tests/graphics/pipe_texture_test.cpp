@@ -188,6 +188,66 @@ TEST_F(PipeTextureSim, UploadKeepsImageAlphaAndTakesAlphaImage) {
   ReleaseBaseImage(&alpha);
 }
 
+// The pixel (x, y) of one level of a simulated texture.
+uint32_t LevelPixel(DevTexture* texture, int level, int x, int y) {
+  SimObject* o = SimCast(texture, kSimTexture);
+  if (!o || !o->pixels[level]) return 0xDEADBEEF;
+  return *reinterpret_cast<uint32_t*>(o->pixels[level] + (size_t)y * o->pitch[level] +
+                                      (size_t)x * 4);
+}
+
+TEST_F(PipeTextureSim, MipLevelsAreBuiltByHalvingAndSentThroughAStagingTexture) {
+  // Each 2 x 2 block is one colour, so level 1 is exactly the block colours.
+  BaseImage image;
+  ASSERT_EQ(CreateXrgb32Image(16, 16, &image), 0);
+  auto block = [](int bx, int by) {
+    return 0xFF000000u | (uint32_t)(bx * 32) << 16 | by * 32u << 8 | 0x40u;
+  };
+  for (int y = 0; y < 16; y++)
+    for (int x = 0; x < 16; x++)
+      *reinterpret_cast<uint32_t*>(static_cast<unsigned char*>(image.pixels) +
+                                   (size_t)y * image.pitch + (size_t)x * 4) = block(x / 2, y / 2);
+  GraphicSettings.mipLevelCount = -1;  // every level down to 1 x 1
+  ClearCalls();
+  int h = CreateGraphicFromBaseImage(&image, nullptr);
+  ReleaseBaseImage(&image);
+  ASSERT_GE(h, 0);
+  TextureSet* set = GraphicCheck(h)->textureSet;
+  EXPECT_EQ(set->mipLevels, 5);  // 16, 8, 4, 2, 1
+  DevTexture* tex = set->tiles[0].texture;
+  for (int y = 0; y < 8; y++)
+    for (int x = 0; x < 8; x++) ASSERT_EQ(LevelPixel(tex, 1, x, y), block(x, y)) << x << "," << y;
+  // The last level holds the average of everything: red and green 112, blue 0x40.
+  uint32_t last = LevelPixel(tex, 4, 0, 0);
+  EXPECT_NEAR((int)(last >> 16 & 255), 112, 1);
+  EXPECT_NEAR((int)(last >> 8 & 255), 112, 1);
+  EXPECT_EQ(last & 255, 0x40u);
+  if (!set->params.v[kTpManaged]) EXPECT_GE(SimFindCall(kCallUpdateTexture), 0);
+  EXPECT_EQ(DeleteGraphic(h), 0);
+}
+
+TEST_F(PipeTextureSim, DrawTargetsAreFilledThroughASystemMemoryTexture) {
+  BaseImage image;
+  MakeTestImage(&image, 40, 20, false);
+  GraphicSettings.drawTarget = 1;
+  ClearCalls();
+  int h = CreateGraphicFromBaseImage(&image, nullptr);
+  ReleaseBaseImage(&image);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(GraphicCheck(h)->textureSet->kind, kTextureTarget32);
+  // A system-memory texture of the image's size carries the pixels to the target's surface.
+  int staging = -1;
+  for (int i = 0; i < SimDevice.callCount; i++)
+    if (SimDevice.calls[i].id == kCallCreateTexture && SimDevice.calls[i].arg[0] == 40u &&
+        SimDevice.calls[i].arg[1] == 20u)
+      staging = i;
+  ASSERT_GE(staging, 0) << "no 40 x 20 system-memory texture";
+  int update = SimFindCall(kCallUpdateSurface);
+  ASSERT_GE(update, 0);
+  EXPECT_GT(update, staging);
+  EXPECT_EQ(DeleteGraphic(h), 0);
+}
+
 class PipeTextureSmallDevice : public SimGraphicsTest {
  protected:
   int MaxTexture() override { return 256; }

@@ -35,6 +35,7 @@ const MovieShape kMovies[] = {
     {"with_sound.ogv", 64, 48, 60, 8, TH_PF_420, true, false, 30},
     {"tiny_pages.ogv", 16, 16, 3000, 100, TH_PF_420, false, true, 30},
     {"screen.ogv", 160, 120, 90, 15, TH_PF_420, false, false, 10},
+    {"screen_sound.ogv", 160, 120, 90, 15, TH_PF_420, true, false, 10},
 };
 
 // The expected RGB of a frame's pixel (what the encoder is given, before YUV).

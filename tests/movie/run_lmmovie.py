@@ -3,9 +3,12 @@
 test movie (frames that show their number as blocks above colour bars) it takes screenshots while
 the movie plays and checks that the frames shown move forward with the bars in place, that the
 program ends by itself at the movie's end with exit code 0 and an empty allocation dump. With
---refused it gives lmmovie a file no decoder takes and expects exit code -1 and the lines.
+--refused it gives lmmovie a file no decoder takes and expects exit code -1 and the lines. With
+--record MS it also records the PulseAudio null sink's monitor while the movie plays (the sink
+must be up, as tools/pulse.sh brings it) and expects the movie's 440 Hz tone for MS ms (±5 %).
 
-  run_lmmovie.py --exe lmmovie.exe --movie screen.ogv [--refused] [--screenshot out.png]
+  run_lmmovie.py --exe lmmovie.exe --movie screen.ogv [--refused] [--record MS]
+                 [--screenshot out.png]
 """
 import argparse
 import os
@@ -47,12 +50,29 @@ def shown_frame(shot, origin):
     return number
 
 
+def start_recorder(path):
+    """parec on the sink's monitor with a short latency (its default hands data over in ~2 s
+    chunks and drops the last one when stopped); returns once it has recorded 0.1 s."""
+    out = open(path, "wb")
+    recorder = subprocess.Popen(["parec", "-d", "nullsink.monitor", "--latency-msec=20",
+                                 "--format=s16le", "--rate=44100", "--channels=2", "--raw"],
+                                stdout=out, stderr=subprocess.DEVNULL)
+    out.close()
+    deadline = time.time() + 10
+    while time.time() < deadline and recorder.poll() is None:
+        if os.path.exists(path) and os.path.getsize(path) >= 17640:
+            break
+        time.sleep(0.05)
+    return recorder
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--exe", required=True)
     parser.add_argument("--movie", required=True)
     parser.add_argument("--refused", action="store_true")
     parser.add_argument("--screenshot")
+    parser.add_argument("--record", type=int, metavar="MS")
     args = parser.parse_args()
 
     work = tempfile.mkdtemp(prefix="lmmovie-")
@@ -62,7 +82,7 @@ def main():
         with open(os.path.join(work, name), "wb") as f:
             f.write(b"This is text, neither a picture nor a movie.\r\n" * 20)
     else:
-        name = "movie.ogv"
+        name = "movie" + os.path.splitext(args.movie)[1]
         shutil.copy(args.movie, os.path.join(work, name))
 
     xvfb, display = run_app.start_xvfb("1024x768x24")
@@ -71,12 +91,15 @@ def main():
                                          os.path.join(run_app.ROOT, "build", "wine")))
     failures = []
     app = None
+    recorder = None
     shot = args.screenshot or os.path.join(work, "screenshot.png")
     try:
         run_app.stop_wineserver(env)
         wine = os.environ.get("LMLIB_WINE") or subprocess.run(
             ["bash", "-c", f". {run_app.ROOT}/tools/wine/env.sh; echo $LMLIB_WINE"],
             capture_output=True, text=True).stdout.strip()
+        if args.record:
+            recorder = start_recorder(os.path.join(work, "recording.raw"))
         app = subprocess.Popen([wine, os.path.basename(args.exe), name], cwd=work, env=env,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         frames = []
@@ -120,9 +143,24 @@ def main():
                 failures.append(f"too few movie frames seen on the screen: {frames}")
             if frames != sorted(frames):
                 failures.append(f"the frames shown went back: {frames}")
+        if recorder:
+            time.sleep(0.5)  # what is still on its way through the sound server
+            recorder.terminate()
+            recorder.wait()
+            recorder = None
+            analysis = subprocess.run(
+                [sys.executable, os.path.join(os.path.dirname(HERE), "sound", "analyse_recording.py"),
+                 os.path.join(work, "recording.raw"), "--expect-hz", "440",
+                 "--expect-ms", str(args.record)], capture_output=True, text=True)
+            print("recording:", analysis.stdout.strip())
+            if analysis.returncode != 0:
+                failures.append(f"the movie's sound was not right in the recording: "
+                                f"{analysis.stdout.strip()} {analysis.stderr.strip()}")
         if not any("Total size:0(0.000kb)  Alloc num:0" in line for line in lines[-4:]):
             failures.append("the allocation dump at the end of Log.txt is not empty")
     finally:
+        if recorder:
+            recorder.kill()
         if app and app.poll() is None:
             app.kill()
         run_app.stop_wineserver(env)

@@ -173,16 +173,25 @@ TEST_F(WindowTest, MinimisedWindowMakesThePumpWaitUntilRestored) {
   ASSERT_EQ(WindowState.windowMinimised, 1);
 
   std::atomic<DWORD> restoredAt{0};
+  std::atomic<bool> restorerDone{false};
   std::thread restorer([&] {
     Sleep(400);
     restoredAt = GetTickCount();
     ShowWindow(window, SW_RESTORE);
     SendMessageA(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(640, 480));
     SendMessageA(window, WM_ACTIVATE, WA_ACTIVE, 0);
+    restorerDone = true;
   });
   const DWORD start = GetTickCount();
   const int result = PumpMessages();
   const DWORD end = GetTickCount();
+  // The pump may end as soon as the restore arrives, while the restorer still sends its last
+  // messages to this thread's window: answer them until it is done, or the join never ends.
+  while (!restorerDone) {
+    MSG message;
+    PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);  // runs sent ones
+    Sleep(1);
+  }
   restorer.join();
   EXPECT_EQ(result, 0);
   EXPECT_GE(end - start, 350u);
