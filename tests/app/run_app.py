@@ -102,10 +102,26 @@ def compare_picture(shot, picture, origin, width=640, height=480):
     return bad, worst
 
 
-def check_log(path, expected):
+def log_lines(path):
+    """The lines of a Log.txt (CP932, CR LF), or no lines when there is none."""
+    if not os.path.exists(path):
+        return []
     with open(path, "rb") as f:
-        text = f.read().decode("cp932")
-    lines = text.split("\r\n")
+        return f.read().decode("cp932").split("\r\n")
+
+
+def dump_is_empty(lines):
+    """Whether the log ends with the memory manager's empty allocation dump."""
+    return any("Total size:0(0.000kb)  Alloc num:0" in line for line in lines[-4:])
+
+
+def signed_exit_code(code):
+    """A Windows exit code of -1 reaches Linux as 255."""
+    return code - 256 if code and code > 127 else code
+
+
+def check_log(path, expected):
+    lines = log_lines(path)
     at = 0
     missing = []
     for want in expected:
@@ -204,7 +220,7 @@ def main():
                 app.kill()
                 code = None
         if code is not None:
-            print(f"Exit code: {code - 256 if code > 127 else code}")
+            print(f"Exit code: {signed_exit_code(code)}")
         if code not in (0, None):
             failures.append(f"exit code {code}")
         log = os.path.join(work, "Log.txt")
@@ -221,7 +237,7 @@ def main():
             lines, missing = check_log(log, expected)
             for m in missing:
                 failures.append(f"Log.txt lacks (in order): {m}")
-            if not any("Total size:0(0.000kb)  Alloc num:0" in l for l in lines[-4:]):
+            if not dump_is_empty(lines):
                 failures.append("Log.txt does not end with an empty allocation dump")
             if failures:
                 sys.stdout.write("---- Log.txt\n" + "\n".join(lines) + "\n----\n")

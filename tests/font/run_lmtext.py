@@ -122,11 +122,9 @@ def main():
                     print("note: the key was missed; pressing it again")
                     run_app.press_key(env, window, hold=0.4)
                     code = app.wait(timeout=30)
-        code = code - 256 if code and code > 127 else code
+        code = run_app.signed_exit_code(code)
         print(f"Exit code: {code}")
-        log = os.path.join(work, "Log.txt")
-        text = open(log, "rb").read().decode("cp932") if os.path.exists(log) else ""
-        lines = text.split("\r\n")
+        lines = run_app.log_lines(os.path.join(work, "Log.txt"))
         if args.missing:
             if code != -1:
                 failures.append(f"exit code {code}, not -1")
@@ -149,7 +147,7 @@ def main():
                         failures.append(f"line {i + 1} shows only {n} lit pixels")
                 if got[-1]:
                     failures.append(f"{got[-1]} lit pixels outside the lines")
-        if not any("Total size:0(0.000kb)  Alloc num:0" in l for l in lines[-4:]):
+        if not run_app.dump_is_empty(lines):
             failures.append("Log.txt does not end with an empty allocation dump")
         if failures:
             sys.stdout.write("---- Log.txt\n" + "\n".join(lines) + "\n----\n")

@@ -123,11 +123,9 @@ def main():
                     if frame is not None:
                         frames.append(frame)
         code = app.wait(timeout=60)
-        code = code - 256 if code and code > 127 else code
+        code = run_app.signed_exit_code(code)
         print(f"Exit code: {code}; frames seen: {frames}")
-        log = os.path.join(work, "Log.txt")
-        text = open(log, "rb").read().decode("cp932") if os.path.exists(log) else ""
-        lines = text.split("\r\n")
+        lines = run_app.log_lines(os.path.join(work, "Log.txt"))
         if args.refused:
             if code != -1:
                 failures.append(f"exit code {code}, not -1")
@@ -156,7 +154,7 @@ def main():
             if analysis.returncode != 0:
                 failures.append(f"the movie's sound was not right in the recording: "
                                 f"{analysis.stdout.strip()} {analysis.stderr.strip()}")
-        if not any("Total size:0(0.000kb)  Alloc num:0" in line for line in lines[-4:]):
+        if not run_app.dump_is_empty(lines):
             failures.append("the allocation dump at the end of Log.txt is not empty")
     finally:
         if recorder:
