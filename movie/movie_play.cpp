@@ -25,27 +25,29 @@ void UpdateTheoraMovie(MovieRecord* movie) {
   TheoraMovie* decoder = movie->decoder;
   const double fps = FramesPerSecond(movie);
   const int64_t frameCount = decoder->frameCount;
-  int64_t wanted;
   // A sound track that has stopped by itself (at its end, or shorter than the pictures) is no
   // clock any more: the movie clock, started with it, carries the rest and ends the movie.
   const bool soundClock = movie->sound != -1 && CheckSoundPlaying(movie->sound) == 1;
+  int64_t elapsed;
   if (soundClock) {
     const int played = GetSoundPlayTime(movie->sound);
-    wanted = (int64_t)((played < 0 ? 0 : played) * 1000.0 * fps / 1000000.0);
-    // A looping track may count on past its length: the pictures loop with it.
-    if (movie->playType & kLoopBit)
-      wanted %= frameCount;
-    else if (wanted > frameCount - 1)
-      wanted = frameCount - 1;
+    elapsed = (int64_t)(played < 0 ? 0 : played) * 1000;
+    // The movie clock follows the track, so it carries on from the same time when the track
+    // stops.
+    movie->startTime = MovieClock() - elapsed;
   } else {
-    const int64_t elapsed = MovieClock() - movie->startTime;
-    wanted = (int64_t)((elapsed < 0 ? 0 : elapsed) * fps / 1000000.0);
-    if (movie->playType & kLoopBit)
-      wanted %= frameCount;
-    else if (wanted > frameCount - 1)
-      wanted = frameCount - 1;
+    elapsed = MovieClock() - movie->startTime;
   }
+  int64_t wanted = (int64_t)((elapsed < 0 ? 0 : elapsed) * fps / 1000000.0);
   const int shown = decoder->outputFrame.load();
+  // A looping track may count on past its length: the pictures loop with it. A movie that
+  // does not loop never steps back.
+  if (movie->playType & kLoopBit)
+    wanted %= frameCount;
+  else if (wanted > frameCount - 1)
+    wanted = frameCount - 1;
+  else if (wanted < shown)
+    wanted = shown;
   if (wanted != shown) {
     int64_t step = wanted - shown;
     if (step < 0) step += frameCount;

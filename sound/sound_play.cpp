@@ -56,6 +56,7 @@ int PlayStream(SoundRecord* s, int type, int fromTop) {
   ApplyPlayValues(s, b);
   const int result = BufferPlay(b, 1);
   s->streamPlaying = result == 0;
+  if (s->streamPlaying) s->preparedUnheard = 0;
   StreamLockLeave();
   return result == 0 ? 0 : -1;
 }

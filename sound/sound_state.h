@@ -75,6 +75,11 @@ struct SoundRecord {
   uint64_t totalWritten;  // bytes written since the stream started, silence included
   uint64_t dataWritten;   // of which real data
   uint64_t playedBase;    // data position the stream started from
+  // Where the last prepare started, while what it wrote has not been played: a later prepare
+  // starts from there again instead of after the unheard data.
+  int preparedUnheard;
+  int preparedPiece, preparedLoopCounter;
+  uint64_t preparedBytesSent;
   uint64_t totalLength;
 };
 

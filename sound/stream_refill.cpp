@@ -122,6 +122,7 @@ void RemoveFromStreamList(SoundRecord* s) {
 
 void RewindStream(SoundRecord* s) {
   ClearCounters(s);
+  s->preparedUnheard = 0;
   s->dataFinished = 0;
   s->reachedEnd = 0;
 }
@@ -129,6 +130,15 @@ void RewindStream(SoundRecord* s) {
 void PrepareStream(SoundRecord* s) {
   SoundBuffer* b = StreamBuffer(s);
   if (!b || s->pieceCount == 0 || s->streamSize == 0) return;
+  if (s->preparedUnheard) {
+    s->currentPiece = s->preparedPiece;
+    s->loopCounter = s->preparedLoopCounter;
+    s->pieceBytesSent = s->preparedBytesSent;
+  }
+  s->preparedPiece = s->currentPiece;
+  s->preparedLoopCounter = s->loopCounter;
+  s->preparedBytesSent = s->pieceBytesSent;
+  s->preparedUnheard = 1;
   s->writeCursor = kWriteCursorUnset;
   BufferSetPosition(b, 0);
   s->lastPlay = 0;

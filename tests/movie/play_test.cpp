@@ -144,13 +144,25 @@ TEST_F(MoviePlay, ASoundTrackIsTheClockUntilItStops) {
   FakeNow += TimeOfFrame(30);
   UpdateMovieFrame(withSound);
   EXPECT_EQ(MovieCheck(withSound)->decoder->outputFrame.load(), 0);
-  // Once the track has stopped by itself the movie clock carries on and ends the movie on its
-  // last frame (60 frames), as it would end without sound.
+  // Once the track has stopped by itself the movie clock carries on from the track's time (not
+  // from the start of play, which would jump) and ends the movie on its last frame (60 frames).
   StopSoundHandle(MovieCheck(withSound)->sound);
   FakeNow += TimeOfFrame(40);
   UpdateMovieFrame(withSound);
+  EXPECT_EQ(MovieCheck(withSound)->decoder->outputFrame.load(), 40);
+  EXPECT_EQ(MovieCheck(withSound)->stopped, 0);
+  FakeNow += TimeOfFrame(20);
+  UpdateMovieFrame(withSound);
   EXPECT_EQ(MovieCheck(withSound)->decoder->outputFrame.load(), 59);
   EXPECT_EQ(MovieCheck(withSound)->stopped, 1);
+  // A clock that goes back (a track restarted behind the pictures) never steps a movie that
+  // does not loop back.
+  PlayMovie(silent, 1, 0);
+  FakeNow += TimeOfFrame(20);
+  UpdateMovieFrame(silent);
+  FakeNow -= TimeOfFrame(10);
+  UpdateMovieFrame(silent);
+  EXPECT_EQ(MovieCheck(silent)->decoder->outputFrame.load(), 20);
 }
 
 TEST_F(MoviePlay, DeletingAPlayingMovieLeavesNothingBehind) {

@@ -5,7 +5,9 @@ the movie plays and checks that the frames shown move forward with the bars in p
 program ends by itself at the movie's end with exit code 0 and an empty allocation dump. With
 --refused it gives lmmovie a file no decoder takes and expects exit code -1 and the lines. With
 --record MS it also records the PulseAudio null sink's monitor while the movie plays (the sink
-must be up, as tools/pulse.sh brings it) and expects the movie's 440 Hz tone for MS ms (±5 %).
+must be up, as tools/pulse.sh brings it) and expects the movie's 440 Hz tone for MS ms (±5 %),
+in step with the picture: at each screenshot the frame shown is the one for the time of the tone
+heard so far (the recording's length then, less the tone's onset in it), within SYNC_MS.
 
   run_lmmovie.py --exe lmmovie.exe --movie screen.ogv [--refused] [--record MS]
                  [--screenshot out.png]
@@ -23,6 +25,11 @@ sys.path.insert(0, os.path.join(os.path.dirname(HERE), "app"))
 import run_app  # noqa: E402  (Xvfb, window and picture helpers)
 
 WIDTH, HEIGHT = 160, 120  # the movie's picture, drawn at (0, 0)
+FPS = 10  # the test movies' frame rate
+BYTES_PER_MS = 44100 * 4 / 1000.0  # the recording: 16-bit stereo at 44.1 kHz
+# A frame is shown for 100 ms and a screenshot takes a while; a track out of step by a large
+# part of a second is a fault.
+SYNC_MS = 400
 BARS = [(200, 40, 40), (40, 200, 40), (40, 40, 200), (200, 200, 40), (40, 200, 200),
         (200, 40, 200)]
 
@@ -66,6 +73,21 @@ def start_recorder(path):
     return recorder
 
 
+def recorded_ms(path):
+    return os.path.getsize(path) / BYTES_PER_MS if os.path.exists(path) else 0.0
+
+
+def sync_failures(seen, onset_ms, length_ms):
+    """seen: (frame, recording length in ms when it was on the screen). The last frame stays on
+    the screen after the end, so it is not compared."""
+    last = length_ms * FPS // 1000 - 1
+    offsets = [(frame, round(at - onset_ms - (frame * 1000 / FPS + 500 / FPS)))
+               for frame, at in seen if frame < last]
+    print("picture against sound (frame, ms the sound is ahead):", offsets)
+    late = [o for o in offsets if abs(o[1]) > SYNC_MS]
+    return [f"picture and sound out of step by more than {SYNC_MS} ms: {late}"] if late else []
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--exe", required=True)
@@ -93,13 +115,15 @@ def main():
     app = None
     recorder = None
     shot = args.screenshot or os.path.join(work, "screenshot.png")
+    recording = os.path.join(work, "recording.raw")
+    seen = []  # (frame, recording length in ms) while recording
     try:
         run_app.stop_wineserver(env)
         wine = os.environ.get("LMLIB_WINE") or subprocess.run(
             ["bash", "-c", f". {run_app.ROOT}/tools/wine/env.sh; echo $LMLIB_WINE"],
             capture_output=True, text=True).stdout.strip()
         if args.record:
-            recorder = start_recorder(os.path.join(work, "recording.raw"))
+            recorder = start_recorder(recording)
         app = subprocess.Popen([wine, os.path.basename(args.exe), name], cwd=work, env=env,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         frames = []
@@ -115,13 +139,17 @@ def main():
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10)
                 while app.poll() is None:
                     time.sleep(0.4)
+                    before = recorded_ms(recording)
                     if subprocess.run(["import", "-window", "root", shot], env=env,
                                       stderr=subprocess.DEVNULL).returncode != 0:
                         continue
+                    at = (before + recorded_ms(recording)) / 2
                     origin = run_app.client_origin(env, 640, 480)
                     frame = shown_frame(shot, origin) if origin else None
                     if frame is not None:
                         frames.append(frame)
+                        if recorder:
+                            seen.append((frame, at))
         code = app.wait(timeout=60)
         code = run_app.signed_exit_code(code)
         print(f"Exit code: {code}; frames seen: {frames}")
@@ -148,12 +176,16 @@ def main():
             recorder = None
             analysis = subprocess.run(
                 [sys.executable, os.path.join(os.path.dirname(HERE), "sound", "analyse_recording.py"),
-                 os.path.join(work, "recording.raw"), "--expect-hz", "440",
+                 recording, "--expect-hz", "440",
                  "--expect-ms", str(args.record)], capture_output=True, text=True)
             print("recording:", analysis.stdout.strip())
             if analysis.returncode != 0:
                 failures.append(f"the movie's sound was not right in the recording: "
                                 f"{analysis.stdout.strip()} {analysis.stderr.strip()}")
+            onset = [float(word.split("=")[1]) for word in analysis.stdout.split()
+                     if word.startswith("onset_ms=")]
+            if onset:
+                failures += sync_failures(seen, onset[0], args.record)
         if not run_app.dump_is_empty(lines):
             failures.append("the allocation dump at the end of Log.txt is not empty")
     finally:

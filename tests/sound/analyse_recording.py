@@ -6,7 +6,8 @@ resumes where it stopped, nothing is lost); such gaps (at least 1 ms of near-zer
 reported and left out of the duration and the frequency.
 
   analyse_recording.py REC.raw [--expect-hz F --expect-ms D] [--peak-at-least P]
-Prints "duration_ms=... frequency_hz=... peak=..." and exits 1 when an expectation (±5 %) fails.
+Prints "duration_ms=... frequency_hz=... peak=... gaps=... gap_ms=... onset_ms=..." (onset: where
+the sounding part starts in the recording) and exits 1 when an expectation (±5 %) fails.
 """
 import argparse
 import array
@@ -80,7 +81,8 @@ def main():
     hz = frequency(left, first, last, holes)
     peak = max(abs(v) for v in left[first : last + 1])
     print(f"duration_ms={duration_ms:.1f} frequency_hz={hz:.1f} peak={peak} "
-          f"gaps={len(holes)} gap_ms={hole_samples * 1000.0 / RATE:.1f}")
+          f"gaps={len(holes)} gap_ms={hole_samples * 1000.0 / RATE:.1f} "
+          f"onset_ms={first * 1000.0 / RATE:.1f}")
     ok = True
     if args.expect_hz and abs(hz - args.expect_hz) > args.expect_hz * 0.05:
         print(f"frequency {hz:.1f} Hz is not {args.expect_hz} Hz +-5 %")

@@ -146,6 +146,35 @@ TEST_F(SoundStream, StoppedStreamCarriesOnFromWhatWasHeard) {
   EXPECT_TRUE(std::equal(pcm.begin(), pcm.end(), heard.begin()));
 }
 
+// Loading prepares the stream buffer; a first play that does not ask for the top still starts
+// at the first byte, whether or not the play type loops what loading prepared to end.
+TEST_F(SoundStream, ALoadedStreamPlaysFromItsFirstByteWithoutTheTopFlag) {
+  struct Case {
+    const char* file;
+    int playType;
+    int mixMs;
+  } cases[] = {{"short880.wav", 1, 1000}, {"short880.wav", 3, 1000}, {"tone440_long.wav", 1, 3000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " play type " + std::to_string(c.playType));
+    SoundLoadSettingsRecord settings = SoundLoadSettings;
+    settings.loadType = 2;
+    const int h = LoadSoundFileWithSettings(FilePath(c.file).c_str(), 1, &settings);
+    ASSERT_GE(h, 0);
+    ASSERT_EQ(Record(h)->kind, kSoundStream);
+    ASSERT_EQ(PlaySoundHandle(h, c.playType, 0), 0);
+    EXPECT_LE(GetSoundPlayTime(h), 15);
+    std::vector<unsigned char> heard;
+    Mix(h, &heard, c.mixMs);
+    const auto pcm = PcmOf(c.file);
+    EXPECT_GE(heard.size(), pcm.size());
+    EXPECT_TRUE(heard.size() >= pcm.size() && std::equal(pcm.begin(), pcm.end(), heard.begin()));
+    if (c.playType == 3)
+      EXPECT_TRUE(heard.size() >= 2 * pcm.size() &&
+                  std::equal(pcm.begin(), pcm.end(), heard.begin() + pcm.size()));
+    DeleteSound(h);
+  }
+}
+
 TEST_F(SoundStream, PieceRefusalsWriteTheirLines) {
   const int h = StreamFromFile("short880.wav", 0);
   ASSERT_EQ(StreamFromFile("short880.wav", 0, h), h);
