@@ -4,6 +4,7 @@
 //
 //   make_movies OUTDIR                      the test set (see kMovies)
 //   make_movies FILE W H FRAMES GOP [sound] one movie, 4:2:0, 30 frames/s
+//   make_movies --raw FILE W H FRAMES      the same pictures as raw RGB, for other encoders
 #include <ogg/ogg.h>
 #include <theora/theoraenc.h>
 #include <vorbis/vorbisenc.h>
@@ -206,7 +207,35 @@ bool WriteMovie(const std::string& path, const MovieShape& shape) {
 
 }  // namespace
 
+// Frames 0..frames-1 as packed 24-bit RGB, top row first.
+bool WriteRawFrames(const char* file, int width, int height, int frames) {
+  FILE* out = fopen(file, "wb");
+  if (!out) return false;
+  std::vector<unsigned char> rgb((size_t)width * height * 3);
+  for (int frame = 0; frame < frames; frame++) {
+    unsigned char* p = rgb.data();
+    for (int y = 0; y < height; y++)
+      for (int x = 0; x < width; x++, p += 3) {
+        int r, g, b;
+        FramePixel(frame, x, y, width, &r, &g, &b);
+        p[0] = (unsigned char)r;
+        p[1] = (unsigned char)g;
+        p[2] = (unsigned char)b;
+      }
+    if (fwrite(rgb.data(), 1, rgb.size(), out) != rgb.size()) {
+      fclose(out);
+      return false;
+    }
+  }
+  return fclose(out) == 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 6 && strcmp(argv[1], "--raw") == 0) {
+    const int width = atoi(argv[3]), height = atoi(argv[4]), frames = atoi(argv[5]);
+    if (width <= 0 || height <= 0 || frames <= 0) return 2;
+    return WriteRawFrames(argv[2], width, height, frames) ? 0 : 1;
+  }
   if (argc == 2) {
     for (const MovieShape& shape : kMovies)
       if (!WriteMovie(std::string(argv[1]) + "/" + shape.name, shape)) {
@@ -222,6 +251,8 @@ int main(int argc, char** argv) {
     if (shape.width <= 0 || shape.height <= 0 || shape.frames <= 0 || shape.gop <= 0) return 2;
     return WriteMovie(argv[1], shape) ? 0 : 1;
   }
-  fprintf(stderr, "usage: make_movies OUTDIR | make_movies FILE W H FRAMES GOP [sound]\n");
+  fprintf(stderr,
+          "usage: make_movies OUTDIR | make_movies FILE W H FRAMES GOP [sound] |"
+          " make_movies --raw FILE W H FRAMES\n");
   return 2;
 }

@@ -49,19 +49,22 @@ std::vector<int> Sequence(int from, int to) {
 }
 
 TEST(TheoraDecoder, EveryFrameInOrderEqualsLibtheora) {
-  // 4:2:0 with short and long groups of pictures, 4:4:4 and 4:2:2 pictures of odd size, and a
-  // file whose sound pages sit between the picture pages.
+  // 4:2:0 with short and long groups of pictures, 4:4:4 and 4:2:2 pictures of odd size, a
+  // file whose sound pages sit between the picture pages, and one made by GStreamer's encoder
+  // and muxer.
   ExpectFramesMatch("short_gop.ogv", Sequence(0, 40));
   ExpectFramesMatch("long_gop.ogv", Sequence(0, 90));
   ExpectFramesMatch("odd_444.ogv", Sequence(0, 12));
   ExpectFramesMatch("odd_422.ogv", Sequence(0, 12));
   ExpectFramesMatch("with_sound.ogv", Sequence(0, 60));
+  ExpectFramesMatch("gst_screen_sound.ogv", Sequence(0, 90));
 }
 
 TEST(TheoraDecoder, SeeksIntoTheMiddleOfAGroupEqualDecodingFromTheStart) {
   ExpectFramesMatch("long_gop.ogv", {50, 3, 89, 63, 64, 65, 0, 70, 10});
   ExpectFramesMatch("short_gop.ogv", {37, 2, 21, 22, 5, 39, 0});
   ExpectFramesMatch("tiny_pages.ogv", {2999, 1234, 1, 2500, 2501, 0});
+  ExpectFramesMatch("gst_screen_sound.ogv", {70, 3, 89, 63, 64, 65, 0, 40});
 }
 
 TEST(TheoraDecoder, AdvancingWalksTheStockAndWrapsAtTheEnd) {

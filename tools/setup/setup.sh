@@ -33,7 +33,7 @@ PACKAGES=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   gstreamer1.0-plugins-base:i386 gstreamer1.0-plugins-good:i386
   # sound and movie test files, made by Debian's own tools
-  sox vorbis-tools lame mpg123
+  sox vorbis-tools lame mpg123 gstreamer1.0-tools
   # test helpers and checks
   python3 libc-bin shellcheck clang-format
 )
