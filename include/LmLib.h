@@ -164,6 +164,11 @@ int StopSoundHandle(int handle);
 int CheckSoundPlaying(int handle);
 // Milliseconds of the sound played so far; -1 for an invalid handle.
 int GetSoundPlayTime(int handle);
+// The sound's length in milliseconds (a stream: all its pieces once), or -1.
+int GetSoundLength(int handle);
+// Moves the play position to a time (past the end: the end); a playing sound carries on from
+// there. 0, or -1 for an invalid handle or a negative time.
+int SetSoundPlayTime(int handle, int milliseconds);
 // Deletes a sound handle and everything it holds.
 int DeleteSound(int handle);
 // Deletes every sound handle.
@@ -259,7 +264,7 @@ int SetMovieAlphaBeside(int flag);
 int PlayMovieGraphic(int graphic, int loop);
 // Pauses the movie graphic on its current frame. 0 or -1.
 int PauseMovieGraphic(int graphic);
-// Moves the movie to a time (a Theora movie with a sound track only back to 0). 0 or -1.
+// Moves the movie (and its sound) to a time. 0 or -1.
 int SeekMovieGraphic(int graphic, int milliseconds);
 // The time of the frame the movie graphic shows, or -1.
 int MovieGraphicTime(int graphic);

@@ -26,6 +26,7 @@ struct MovieRecord {
   TheoraMovie* decoder;
   StreamHandle stream;
   int sound;          // the sound track's sound handle, -1 none
+  int soundLength;    // milliseconds of the sound track
   int64_t startTime;  // microseconds of the movie clock at which frame 0 would have been shown
   int lastTime;       // milliseconds of the movie position last reached
   int alphaBeside;    // the right half of each frame is the alpha of the left half
@@ -37,6 +38,11 @@ struct MovieRecord {
 };
 
 extern HandleTable MovieTable;
+
+// Whether the movie's sound track has sound at a time of the movie (a track may be shorter).
+inline bool TrackCovers(const MovieRecord* movie, int milliseconds) {
+  return movie->sound != -1 && milliseconds < movie->soundLength;
+}
 
 inline MovieRecord* MovieCheck(int handle) {
   return HandleRecord<MovieRecord>(&MovieTable, handle);
@@ -52,6 +58,10 @@ extern int64_t (*MovieClock)();
 int OpenMovie(int alphaBeside, const char* fileName, int* width, int* height, int worker);
 int PlayMovie(int handle, int playType, int resumeOnly);
 int PauseMovie(int handle, int keepResume);
+// Frames per second of a Theora movie.
+double MovieFramesPerSecond(const MovieRecord* movie);
+// Moves the movie and its sound track to a time (the frame that holds it).
+int SeekMovie(int handle, int milliseconds);
 int PauseAllMovies();
 int ResumeAllMovies();
 int UpdateMovieFrame(int handle);

@@ -87,12 +87,6 @@ MovieRecord* MovieOfGraphic(int graphic) {
   return g && g->movie != -1 ? MovieCheck(g->movie) : nullptr;
 }
 
-double TheoraFps(const MovieRecord* movie) {
-  double fps = 0;
-  TheoraInfo(movie->decoder, &fps, nullptr, nullptr, nullptr);
-  return fps;
-}
-
 }  // namespace
 
 void InstallMovieHooks() {
@@ -120,27 +114,7 @@ int PauseMovieGraphic(int graphic) {
 
 int SeekMovieGraphic(int graphic, int milliseconds) {
   MovieRecord* movie = MovieOfGraphic(graphic);
-  if (!movie || milliseconds < 0) return -1;
-  if (!movie->theora) {
-#if defined(LM_WIN32)
-    return SeekFrameworkMovie(movie, (int64_t)milliseconds * 10000);
-#else
-    return -1;
-#endif
-  }
-  // The sound track is the clock and plays only on from where it is or from its start.
-  if (movie->sound != -1 && milliseconds != 0) return -1;
-  const double fps = TheoraFps(movie);
-  const int frame = (int)(milliseconds * fps / 1000.0);
-  TheoraSeek(movie->decoder, frame);
-  const int shown = movie->decoder->outputFrame.load();
-  movie->lastTime = (int)(shown * 1000.0 / fps);
-  movie->startTime = MovieClock() - (int64_t)(1000000.0 / fps * shown);
-  if (movie->sound != -1) {
-    StopSoundHandle(movie->sound);
-    if (!movie->stopped) PlaySoundHandle(movie->sound, movie->playType, 1);
-  }
-  return 0;
+  return movie ? SeekMovie(movie->header.handle, milliseconds) : -1;
 }
 
 int MovieGraphicTime(int graphic) {
@@ -154,14 +128,14 @@ int MovieGraphicTime(int graphic) {
     return -1;
 #endif
   }
-  return (int)(movie->decoder->outputFrame.load() * 1000.0 / TheoraFps(movie));
+  return (int)(movie->decoder->outputFrame.load() * 1000.0 / MovieFramesPerSecond(movie));
 }
 
 int MovieGraphicLength(int graphic) {
   MovieRecord* movie = MovieOfGraphic(graphic);
   if (!movie) return -1;
   if (!movie->theora) return (int)(movie->framework.duration / 10000);
-  return (int)(movie->decoder->frameCount * 1000.0 / TheoraFps(movie));
+  return (int)(movie->decoder->frameCount * 1000.0 / MovieFramesPerSecond(movie));
 }
 
 int IsMovieGraphicPlaying(int graphic) {

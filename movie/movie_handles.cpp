@@ -66,6 +66,7 @@ int OpenTheoraMovie(MovieRecord* movie, const char* fileName, int worker) {
   movie->decoder = decoder;
   movie->theora = 1;
   movie->sound = LoadSoundTrack(fileName);
+  movie->soundLength = movie->sound != -1 ? GetSoundLength(movie->sound) : 0;
   TheoraInfo(decoder, nullptr, nullptr, &movie->width, &movie->height);
   movie->frameImage = &decoder->frameImage;
   return 0;

@@ -9,12 +9,6 @@ namespace {
 
 constexpr int kLoopBit = 2;
 
-double FramesPerSecond(const MovieRecord* movie) {
-  double fps = 0;
-  TheoraInfo(movie->decoder, &fps, nullptr, nullptr, nullptr);
-  return fps;
-}
-
 // The movie has come to its end: it stays on its last frame.
 void EndMovie(MovieRecord* movie) {
   movie->stopped = 1;
@@ -23,7 +17,7 @@ void EndMovie(MovieRecord* movie) {
 
 void UpdateTheoraMovie(MovieRecord* movie) {
   TheoraMovie* decoder = movie->decoder;
-  const double fps = FramesPerSecond(movie);
+  const double fps = MovieFramesPerSecond(movie);
   const int64_t frameCount = decoder->frameCount;
   // A sound track that has stopped by itself (at its end, or shorter than the pictures) is no
   // clock any more: the movie clock, started with it, carries the rest and ends the movie.
@@ -42,9 +36,13 @@ void UpdateTheoraMovie(MovieRecord* movie) {
   const int shown = decoder->outputFrame.load();
   // A looping track may count on past its length: the pictures loop with it. A movie that
   // does not loop never steps back.
-  if (movie->playType & kLoopBit)
+  if (movie->playType & kLoopBit) {
     wanted %= frameCount;
-  else if (wanted > frameCount - 1)
+    // Pictures that wrap by the movie clock (the track was silent past its end) take the track
+    // along from its start.
+    if (!soundClock && wanted < shown && movie->sound != -1)
+      PlaySoundHandle(movie->sound, movie->playType, 1);
+  } else if (wanted > frameCount - 1)
     wanted = frameCount - 1;
   else if (wanted < shown)
     wanted = shown;
@@ -67,8 +65,9 @@ int PlayMovie(int handle, int playType, int resumeOnly) {
   if (!movie->stopped || (resumeOnly && !movie->wasPlaying)) return 0;
   if (movie->theora) {
     const int shown = movie->decoder->outputFrame.load();
-    movie->startTime = MovieClock() - (int64_t)(1000000.0 / FramesPerSecond(movie) * shown);
-    if (movie->sound != -1) PlaySoundHandle(movie->sound, playType, 0);
+    const double fps = MovieFramesPerSecond(movie);
+    movie->startTime = MovieClock() - (int64_t)(1000000.0 / fps * shown);
+    if (TrackCovers(movie, (int)(shown * 1000.0 / fps))) PlaySoundHandle(movie->sound, playType, 0);
   } else {
 #if defined(LM_WIN32)
     if (RunFrameworkMovie(movie) < 0) return -1;
@@ -77,6 +76,37 @@ int PlayMovie(int handle, int playType, int resumeOnly) {
   movie->stopped = 0;
   movie->playType = playType;
   movie->wasPlaying = 1;
+  return 0;
+}
+
+double MovieFramesPerSecond(const MovieRecord* movie) {
+  double fps = 0;
+  TheoraInfo(movie->decoder, &fps, nullptr, nullptr, nullptr);
+  return fps;
+}
+
+int SeekMovie(int handle, int milliseconds) {
+  MovieRecord* movie = MovieCheck(handle);
+  if (!movie || milliseconds < 0) return -1;
+  if (!movie->theora) {
+#if defined(LM_WIN32)
+    return SeekFrameworkMovie(movie, (int64_t)milliseconds * 10000);
+#else
+    return -1;
+#endif
+  }
+  const double fps = MovieFramesPerSecond(movie);
+  TheoraSeek(movie->decoder, (int)(milliseconds * fps / 1000.0));
+  const int shown = movie->decoder->outputFrame.load();
+  movie->lastTime = (int)(shown * 1000.0 / fps);
+  movie->startTime = MovieClock() - (int64_t)(1000000.0 / fps * shown);
+  // The sound track is the clock: it goes to the frame's time too, and a playing one plays on
+  // from there. Past the end of a shorter track it stays silent: the movie clock carries the
+  // pictures.
+  if (TrackCovers(movie, movie->lastTime))
+    SetSoundPlayTime(movie->sound, movie->lastTime);
+  else if (movie->sound != -1)
+    StopSoundHandle(movie->sound);
   return 0;
 }
 

@@ -138,6 +138,41 @@ int GetSoundPlayTime(int handle) {
   return static_cast<int>(MulDiv64(samples, 1000, s->format.samplesPerSec) & 0x7FFFFFFF);
 }
 
+int GetSoundLength(int handle) {
+  SoundRecord* s = SoundCheck(handle);
+  if (!s || s->format.blockAlign == 0 || s->format.samplesPerSec == 0) return -1;
+  StreamLockEnter();
+  const uint64_t bytes = s->kind == kSoundStream ? s->totalLength : s->dataSize;
+  StreamLockLeave();
+  const uint64_t samples = bytes / s->format.blockAlign;
+  return static_cast<int>(MulDiv64(samples, 1000, s->format.samplesPerSec) & 0x7FFFFFFF);
+}
+
+int SetSoundPlayTime(int handle, int milliseconds) {
+  SoundRecord* s = SoundCheck(handle);
+  if (!s || milliseconds < 0 || s->format.blockAlign == 0) return -1;
+  const uint64_t bytes =
+      MulDiv64(static_cast<uint64_t>(milliseconds), s->format.samplesPerSec, 1000) *
+      s->format.blockAlign;
+  StreamLockEnter();
+  if (s->kind != kSoundStream) {
+    if (s->bufferCount > 0 && s->dataSize >= s->format.blockAlign) {
+      const uint64_t last = s->dataSize - s->format.blockAlign;
+      BufferSetPosition(&s->buffers[s->lastBuffer],
+                        static_cast<uint32_t>(bytes < last ? bytes : last));
+    }
+    StreamLockLeave();
+    return 0;
+  }
+  const bool playing = s->streamPlaying != 0;
+  StopStream(s);
+  SeekStream(s, bytes);
+  // Prepared now, so the play time reads the new position before the next play.
+  if (!playing) PrepareStream(s);
+  StreamLockLeave();
+  return playing ? PlayStream(s, s->playType, 0) : 0;
+}
+
 int PauseAllSounds(int pause) {
   if (!SoundState.started) return -1;
   StreamLockEnter();

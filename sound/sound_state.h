@@ -110,6 +110,8 @@ void ReleaseSoundBuffers(SoundRecord* sound);
 void PrepareStream(SoundRecord* sound);
 void RefillStream(SoundRecord* sound);
 void RewindStream(SoundRecord* sound);
+// Puts the next prepare at a byte of the data (past the end: the end), one pass of the pieces.
+void SeekStream(SoundRecord* sound, uint64_t bytes);
 void StopStream(SoundRecord* sound);
 void ServiceStreams();
 void RemoveFromStreamList(SoundRecord* sound);

@@ -87,10 +87,12 @@ void WriteStream(SoundRecord* s, uint32_t bytes) {
   s->writeCursor = static_cast<int>((at + firstBytes + secondBytes) % s->streamSize);
 }
 
+// The write cursor is never a whole buffer ahead, so an end at the previous play position was
+// reached there (a stream started at its very end has it at 0 from the start).
 bool PassedEnd(uint32_t previous, uint32_t now, uint32_t end, uint32_t size) {
   const uint32_t moved = RingDistance(previous, now, size);
   const uint32_t toEnd = RingDistance(previous, end, size);
-  return moved > 0 && toEnd > 0 && toEnd <= moved;
+  return moved > 0 && toEnd <= moved;
 }
 
 void ClearCounters(SoundRecord* s) {
@@ -125,6 +127,26 @@ void RewindStream(SoundRecord* s) {
   s->preparedUnheard = 0;
   s->dataFinished = 0;
   s->reachedEnd = 0;
+}
+
+void SeekStream(SoundRecord* s, uint64_t bytes) {
+  uint64_t before = 0;
+  int piece = 0;
+  // The piece that holds the byte; past the end, the end of the last piece.
+  for (; piece < s->pieceCount; ++piece) {
+    const uint64_t length = ConvertedLength(&s->pieces[piece].converter);
+    if (bytes < before + length || piece + 1 == s->pieceCount) {
+      if (bytes > before + length) bytes = before + length;
+      break;
+    }
+    before += length;
+  }
+  s->currentPiece = piece < s->pieceCount ? piece : 0;
+  s->loopCounter = 0;
+  s->pieceBytesSent = bytes - before;
+  s->dataFinished = 0;
+  s->reachedEnd = 0;
+  s->preparedUnheard = 0;
 }
 
 void PrepareStream(SoundRecord* s) {

@@ -165,6 +165,40 @@ TEST_F(MoviePlay, ASoundTrackIsTheClockUntilItStops) {
   EXPECT_EQ(MovieCheck(silent)->decoder->outputFrame.load(), 20);
 }
 
+TEST_F(MoviePlay, SeekingTakesTheSoundTrackAlong) {
+  if (!soundStarted) GTEST_SKIP() << "no sound system";
+  const int handle = Open("with_sound.ogv");  // 60 frames at 30 frames/s, a 2 s track
+  ASSERT_GE(handle, 0);
+  MovieRecord* movie = MovieCheck(handle);
+  EXPECT_NEAR(movie->soundLength, 2000, 5);
+  PlayMovie(handle, 1, 0);
+  ASSERT_EQ(SeekMovie(handle, 1000), 0);
+  EXPECT_EQ(movie->decoder->outputFrame.load(), 30);
+  EXPECT_EQ(GetSoundPlayTime(movie->sound), 1000);
+  EXPECT_EQ(CheckSoundPlaying(movie->sound), 1);
+  UpdateMovieFrame(handle);
+  EXPECT_EQ(movie->decoder->outputFrame.load(), 30);
+  // Sought while paused, the track starts from there with the pictures.
+  PauseMovie(handle, 0);
+  ASSERT_EQ(SeekMovie(handle, 0), 0);
+  PlayMovie(handle, 1, 0);
+  EXPECT_EQ(GetSoundPlayTime(movie->sound), 0);
+  EXPECT_EQ(CheckSoundPlaying(movie->sound), 1);
+  // Past the end of a shorter track the track stays silent and the movie clock carries the
+  // pictures on.
+  movie->soundLength = 1000;
+  ASSERT_EQ(SeekMovie(handle, 1500), 0);
+  EXPECT_EQ(CheckSoundPlaying(movie->sound), 0);
+  FakeNow += TimeOfFrame(5);
+  UpdateMovieFrame(handle);
+  EXPECT_EQ(movie->decoder->outputFrame.load(), 50);
+  PauseMovie(handle, 0);
+  PlayMovie(handle, 1, 0);
+  EXPECT_EQ(CheckSoundPlaying(movie->sound), 0);
+  EXPECT_EQ(SeekMovie(handle, -1), -1);
+  DeleteMovie(handle);
+}
+
 TEST_F(MoviePlay, DeletingAPlayingMovieLeavesNothingBehind) {
   for (const char* name : {"short_gop.ogv", "with_sound.ogv", "tiny_pages.ogv"}) {
     const int handle = Open(name);

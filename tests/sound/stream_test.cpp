@@ -175,6 +175,45 @@ TEST_F(SoundStream, ALoadedStreamPlaysFromItsFirstByteWithoutTheTopFlag) {
   }
 }
 
+TEST_F(SoundStream, ThePlayTimeMovesAStreamStoppedOrPlaying) {
+  SoundLoadSettingsRecord settings = SoundLoadSettings;
+  settings.loadType = 2;
+  const int h = LoadSoundFileWithSettings(FilePath("tone440_long.wav").c_str(), 1, &settings);
+  ASSERT_GE(h, 0);
+  const auto pcm = PcmOf("tone440_long.wav");
+  const uint64_t block = Record(h)->format.blockAlign, rate = Record(h)->format.samplesPerSec;
+  const int length = static_cast<int>(pcm.size() / block * 1000 / rate);
+  EXPECT_EQ(GetSoundLength(h), length);
+  auto expectHeardFrom = [&](int ms, const std::vector<unsigned char>& heard) {
+    const size_t from = static_cast<size_t>(ms * rate / 1000 * block);
+    ASSERT_GE(heard.size(), pcm.size() - from);
+    EXPECT_TRUE(std::equal(pcm.begin() + from, pcm.end(), heard.begin()));
+  };
+  // Stopped: the next play starts there.
+  ASSERT_EQ(SetSoundPlayTime(h, 500), 0);
+  EXPECT_EQ(GetSoundPlayTime(h), 500);
+  ASSERT_EQ(PlaySoundHandle(h, 1, 0), 0);
+  std::vector<unsigned char> heard;
+  Mix(h, &heard, 3000);
+  expectHeardFrom(500, heard);
+  // Playing: it plays on from there at once.
+  ASSERT_EQ(PlaySoundHandle(h, 1, 1), 0);
+  Mix(h, nullptr, 200);
+  ASSERT_EQ(SetSoundPlayTime(h, 1000), 0);
+  EXPECT_EQ(CheckSoundPlaying(h), 1);
+  EXPECT_EQ(GetSoundPlayTime(h), 1000);
+  heard.clear();
+  Mix(h, &heard, 3000);
+  expectHeardFrom(1000, heard);
+  // Past the end: nothing is left to play, and the play ends at once.
+  ASSERT_EQ(SetSoundPlayTime(h, length + 5000), 0);
+  EXPECT_EQ(GetSoundPlayTime(h), length);
+  ASSERT_EQ(PlaySoundHandle(h, 1, 0), 0);
+  EXPECT_LE(Mix(h, nullptr, 3000), 60);
+  EXPECT_EQ(SetSoundPlayTime(h, -1), -1);
+  EXPECT_EQ(SetSoundPlayTime(-5, 0), -1);
+}
+
 TEST_F(SoundStream, PieceRefusalsWriteTheirLines) {
   const int h = StreamFromFile("short880.wav", 0);
   ASSERT_EQ(StreamFromFile("short880.wav", 0, h), h);
