@@ -172,3 +172,33 @@ TEST_F(MovieGraphic, AFileNoDecoderTakesIsNoGraphic) {
 }
 
 }  // namespace
+
+// Without the device (software rendering) each draw brings the frame of the play time into the
+// graphic's software image (drawing software images onto each other is not this library's).
+TEST(MovieGraphicSoftware, TheFrameOfThePlayTimeReachesTheGraphicsImage) {
+  ChangeWindowMode(1);
+  SetScreenMode(640, 480, 32, 60);
+  SetSoftwareRendering(1);
+  ASSERT_EQ(InitLibrary(), 0);
+  MovieClock = FakeClock;
+  const int graphic = LoadGraphic(MoviePath("screen.ogv").c_str());
+  ASSERT_GE(graphic, 0);
+  const MEMIMG& image = GraphicCheck(graphic)->softView;
+  ASSERT_EQ(image.base->type, 1) << "a 32-bit software image";
+  FakeNow = 1000000000;
+  ASSERT_EQ(PlayMovieGraphic(graphic, 0), 0);
+  for (int frame : {0, 37, 89}) {
+    FakeNow = 1000000000 + TimeOfFrame(frame);
+    ASSERT_EQ(DrawGraphic(0, 0, graphic, 0), 0);
+    std::vector<unsigned char> pixels;
+    for (int y = 0; y < kHeight; y++) {
+      const unsigned char* row = image.pixels + y * image.base->pitch;
+      pixels.insert(pixels.end(), row, row + kWidth * 4);
+    }
+    EXPECT_EQ(FrameNumberOf(pixels.data(), kWidth * 4, kWidth), frame);
+    ExpectColorBars(pixels);
+  }
+  EXPECT_EQ(DeleteGraphic(graphic), 0);
+  EndLibrary();
+  SetSoftwareRendering(0);
+}
