@@ -46,8 +46,10 @@ int StartDirectDraw() {
     return -1;
   }
   LogAdd("初期化に成功しました\n");
+  // Normal level needs no window, and one given makes Wine's DirectDraw paint its own (black)
+  // picture over the device's presents on that window.
   DevDirectDrawSetCooperativeLevel(
-      GraphicsMainWindow(), kDdsclNormal | (ScreenSettings.preserveFpu ? kDdsclFpuPreserve : 0));
+      nullptr, kDdsclNormal | (ScreenSettings.preserveFpu ? kDdsclFpuPreserve : 0));
   if (ScreenSettings.compositionPolicy == 2) SetCompositionEnabled(0);
   return 0;
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs the test application under Wine on a virtual display of its own, the way a player would:
-waits for its window, takes a screenshot after a few frames, presses a key, and checks the exit
-code, the picture and Log.txt (decoded from CP932).
+waits for its window, takes screenshots until the picture is there and a few more in which it
+must stay, presses a key, and checks the exit code, the picture and Log.txt (decoded from CP932).
 
   run_app.py --exe lmapp.exe --picture 816x880.png --screen 1024x768x24 [--compare] [--workdir D]
 """
@@ -14,6 +14,7 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+STAY_SHOTS = 6  # screenshots after the picture first appears, all of which must show it
 
 
 def start_xvfb(geometry):
@@ -202,6 +203,19 @@ def main():
                     failures.append("no 640x480 drawing area on the screen")
                 elif bad:
                     failures.append(f"{bad} channels differ by more than 1 (worst {worst})")
+                else:
+                    # Drawn once, the picture must stay: the library presents it again and again,
+                    # and nothing may paint over it in between.
+                    kept = []
+                    for _ in range(STAY_SHOTS):
+                        time.sleep(0.2)
+                        subprocess.run(["import", "-window", "root", shot], env=env, check=True)
+                        origin = client_origin(env, 640, 480)
+                        kept.append(origin is not None and
+                                    compare_picture(shot, args.picture, origin)[0] == 0)
+                    if not all(kept):
+                        failures.append(f"the picture did not stay on the screen: seen in "
+                                        f"{sum(kept)} of {STAY_SHOTS} later screenshots")
             else:
                 time.sleep(2)
                 subprocess.run(["import", "-window", "root", shot], env=env, check=True)
