@@ -141,7 +141,11 @@ void SeekStream(SoundRecord* s, uint64_t bytes) {
     }
     before += length;
   }
-  s->currentPiece = piece < s->pieceCount ? piece : 0;
+  if (piece >= s->pieceCount) {  // no pieces yet
+    piece = 0;
+    bytes = before = 0;
+  }
+  s->currentPiece = piece;
   s->loopCounter = 0;
   s->pieceBytesSent = bytes - before;
   s->dataFinished = 0;
