@@ -30,7 +30,12 @@ for f in "$src"/*.vsa "$src"/*.psa "$out"/src/*.psa; do
   case $base in *.vsa) ext=vso ;; *) ext=pso ;; esac
   args+=("$f" "$out/bin/${base%.*}.$ext")
 done
-run_wine "$asm" "${args[@]}" || fail "assembling the shaders failed (see the line above)"
+# A Windows command line holds at most 32,767 characters, which the whole list passes in a build
+# tree with a long path: the assembler gets the pairs in batches.
+batch=32
+for ((i = 0; i < ${#args[@]}; i += 2 * batch)); do
+  run_wine "$asm" "${args[@]:i:2*batch}" || fail "assembling the shaders failed (see the line above)"
+done
 python3 "$here/make_packs.py" packs "$out/bin" "$out/archive"
 rm -f "$out/shaders.lma" "$out/shaders.lz"
 if [ "$lmarc_wine" = 1 ]; then
