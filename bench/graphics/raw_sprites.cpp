@@ -22,6 +22,8 @@
 #include <cstring>
 #include <vector>
 
+#include "processor_time.h"
+
 namespace {
 
 struct Vertex {
@@ -117,17 +119,6 @@ IDirect3DTexture9* MakeTexture(IDirect3DDevice9* device, bool ex) {
     texture->UnlockRect(0);
   }
   return texture;
-}
-
-// Processor time of the whole process, the driver's threads included: the work a frame costs,
-// which other programs on the machine do not stretch the way they stretch the clock.
-double ProcessorSeconds() {
-  FILETIME created, ended, kernel, user;
-  if (!GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user)) return 0;
-  auto value = [](const FILETIME& t) {
-    return double((uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime) * 1e-7;
-  };
-  return value(kernel) + value(user);
 }
 
 void Pace(IDirect3DQuery9* query) {

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "base/lifecycle.h"
+#include "bench/graphics/processor_time.h"
 #include "graphics/device/device_sim.h"
 #include "graphics/device/device_state.h"
 #include "graphics/device_formats.h"
@@ -75,17 +76,6 @@ struct LibraryRound {
   double drawMicroseconds;       // per frame, in the DrawGraphic calls alone
   double processorMicroseconds;  // per frame, processor time of the whole process
 };
-
-// Processor time of the whole process, the driver's threads included: the work a frame costs,
-// which other programs on the machine do not stretch the way they stretch the clock.
-double ProcessorSeconds() {
-  FILETIME created, ended, kernel, user;
-  if (!GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user)) return 0;
-  auto value = [](const FILETIME& t) {
-    return double((uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime) * 1e-7;
-  };
-  return value(kernel) + value(user);
-}
 
 LibraryRound RunLibrary(int handle, const std::vector<Sprite>& sprites, int frames) {
   LARGE_INTEGER f, a, b, d0, d1;

@@ -5,25 +5,16 @@
 
 #include <windows.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "LmLib.h"
 #include "sound/sound.h"
 #include "sound/sound_state.h"
+#include "tests/support/log_capture.h"
 #include "sound_test_support.h"
 
 using namespace LmLib;
 using namespace soundtest;
 
 namespace {
-
-std::string LogText() {
-  std::ifstream in("Log.txt", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Pumps messages until the sound stops or the time runs out; the milliseconds it took.
 int WaitUntilStopped(int handle, int limitMs) {
@@ -107,7 +98,7 @@ TEST(SoundDevice, PlaysOnTheDeviceAndShutsDownClean) {
   EXPECT_EQ(CheckSoundPlaying(12345), -1);
 
   ASSERT_EQ(EndLibrary(), 0);
-  const std::string log = LogText();
+  const std::string log = lmtest::ReadCapturedLog();
   for (const char* line :
        {"DirectSound の初期化を行います", "DirectSound デバイスを列挙します",
         "DirectSound の初期化は正常に終了しました", "音声ファイルのＰＣＭへの変換に失敗しました",

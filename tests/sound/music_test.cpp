@@ -6,7 +6,6 @@
 #include <mmsystem.h>
 
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,17 +14,11 @@
 #include "sound/sound.h"
 #include "sound/sound_hooks.h"
 #include "sound/sound_state.h"
+#include "tests/support/log_capture.h"
 
 using namespace LmLib;
 
 namespace {
-
-std::string LogText() {
-  std::ifstream in("Log.txt", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // A format-0 MIDI file: `notes` eighth notes at 120 beats a minute (0.25 s each).
 std::vector<unsigned char> SmallMidi(int notes) {
@@ -133,7 +126,8 @@ TEST(SoundMusic, LoadsMidiAndRunsTheSequencerSequence) {
 
   ASSERT_EQ(EndLibrary(), 0);
   EXPECT_FALSE(Exists(lastTemp.c_str()));
-  EXPECT_NE(LogText().find("Total size:0(0.000kb)  Alloc num:0"), std::string::npos);
+  EXPECT_NE(lmtest::ReadCapturedLog().find("Total size:0(0.000kb)  Alloc num:0"),
+            std::string::npos);
 }
 
 }  // namespace
