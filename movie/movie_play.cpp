@@ -9,6 +9,12 @@ namespace {
 
 constexpr int kLoopBit = 2;
 
+// Sets the movie clock so that `frame` is the one due now; the frame's time in milliseconds.
+int StartClockAtFrame(MovieRecord* movie, int frame, double fps) {
+  movie->startTime = MovieClock() - (int64_t)(1000000.0 / fps * frame);
+  return (int)(frame * 1000.0 / fps);
+}
+
 // The movie has come to its end: it stays on its last frame.
 void EndMovie(MovieRecord* movie) {
   movie->stopped = 1;
@@ -65,9 +71,8 @@ int PlayMovie(int handle, int playType, int resumeOnly) {
   if (!movie->stopped || (resumeOnly && !movie->wasPlaying)) return 0;
   if (movie->theora) {
     const int shown = movie->decoder->outputFrame.load();
-    const double fps = MovieFramesPerSecond(movie);
-    movie->startTime = MovieClock() - (int64_t)(1000000.0 / fps * shown);
-    if (TrackCovers(movie, (int)(shown * 1000.0 / fps))) PlaySoundHandle(movie->sound, playType, 0);
+    const int at = StartClockAtFrame(movie, shown, MovieFramesPerSecond(movie));
+    if (TrackCovers(movie, at)) PlaySoundHandle(movie->sound, playType, 0);
   } else {
 #if defined(LM_WIN32)
     if (RunFrameworkMovie(movie) < 0) return -1;
@@ -98,8 +103,7 @@ int SeekMovie(int handle, int milliseconds) {
   const double fps = MovieFramesPerSecond(movie);
   TheoraSeek(movie->decoder, (int)(milliseconds * fps / 1000.0));
   const int shown = movie->decoder->outputFrame.load();
-  movie->lastTime = (int)(shown * 1000.0 / fps);
-  movie->startTime = MovieClock() - (int64_t)(1000000.0 / fps * shown);
+  movie->lastTime = StartClockAtFrame(movie, shown, fps);
   // The sound track is the clock: it goes to the frame's time too, and a playing one plays on
   // from there. Past the end of a shorter track it stays silent: the movie clock carries the
   // pictures.

@@ -84,6 +84,12 @@ int PlayBuffered(SoundRecord* s, int type, int fromTop) {
   return result == 0 ? 0 : -1;
 }
 
+// Whole sample frames of the sound's data as milliseconds.
+int Milliseconds(const SoundRecord* s, uint64_t bytes) {
+  const uint64_t samples = bytes / s->format.blockAlign;
+  return static_cast<int>(MulDiv64(samples, 1000, s->format.samplesPerSec) & 0x7FFFFFFF);
+}
+
 }  // namespace
 
 int PlaySoundHandle(int handle, int type, int fromTop) {
@@ -134,8 +140,7 @@ int GetSoundPlayTime(int handle) {
     bytes = play;
   }
   StreamLockLeave();
-  const uint64_t samples = bytes / s->format.blockAlign;
-  return static_cast<int>(MulDiv64(samples, 1000, s->format.samplesPerSec) & 0x7FFFFFFF);
+  return Milliseconds(s, bytes);
 }
 
 int GetSoundLength(int handle) {
@@ -144,8 +149,7 @@ int GetSoundLength(int handle) {
   StreamLockEnter();
   const uint64_t bytes = s->kind == kSoundStream ? s->totalLength : s->dataSize;
   StreamLockLeave();
-  const uint64_t samples = bytes / s->format.blockAlign;
-  return static_cast<int>(MulDiv64(samples, 1000, s->format.samplesPerSec) & 0x7FFFFFFF);
+  return Milliseconds(s, bytes);
 }
 
 int SetSoundPlayTime(int handle, int milliseconds) {
