@@ -22,6 +22,22 @@ int WindowModeFlag = 0;
 LifecycleHooksRecord LifecycleHooks = {};
 WindowHooksRecord WindowHooks = {};
 
+namespace {
+
+// The start-up switches are read once by InitLibrary; a running library refuses them.
+int SetStartSwitch(int* setting, int flag) {
+  if (LibraryInitialised || LibraryStarting) return -1;
+  *setting = flag != 0;
+  return 0;
+}
+
+}  // namespace
+
+int SetWindowlessMode(int flag) { return SetStartSwitch(&WindowlessMode, flag); }
+int SetLateInputStart(int flag) { return SetStartSwitch(&LateInputStartup, flag); }
+int SetNoSoundMode(int flag) { return SetStartSwitch(&NoSoundMode, flag); }
+int SetNoGraphicsMode(int flag) { return SetStartSwitch(&NoGraphicsMode, flag); }
+
 void RaiseQuit() {
   QuitRequested = 1;
   DrawingStopped = 1;

@@ -28,8 +28,8 @@ inline uint32_t Temper(uint32_t y) {
 
 }  // namespace
 
-void SeedRandom(uint32_t seed) {
-  uint32_t x = seed;
+int SeedRandom(int seed) {
+  uint32_t x = static_cast<uint32_t>(seed);
   for (int i = 0; i < kRandomWords; ++i) {
     uint32_t word = x & 0xFFFF0000u;
     x = 69069u * x + 1u;
@@ -40,6 +40,7 @@ void SeedRandom(uint32_t seed) {
   RandomGenerator.useMmx = SystemFacts.mmx;
   RandomGenerator.seeded = 1;
   GenerateRandomBlock();
+  return 0;
 }
 
 void GenerateRandomBlock() {
@@ -54,9 +55,25 @@ void GenerateRandomBlock() {
 }
 
 uint32_t NextRandomWord() {
-  if (!RandomGenerator.seeded) SeedRandom(4357u);
+  if (!RandomGenerator.seeded) SeedRandom(4357);
   if (RandomGenerator.nextOutput >= kRandomWords) GenerateRandomBlock();
   return RandomGenerator.output[RandomGenerator.nextOutput++];
+}
+
+// Multiply-shift maps a word onto the range; the few words that would land unevenly are drawn
+// again, so every value is equally likely whatever the range.
+uint32_t RandomBelow(uint64_t range) {
+  const uint64_t limit = (uint64_t{1} << 32) - ((uint64_t{1} << 32) % range);
+  uint64_t word;
+  do {
+    word = NextRandomWord();
+  } while (word >= limit);
+  return static_cast<uint32_t>((word * range) >> 32);
+}
+
+int GetRandom(int max) {
+  if (max < 0) return -1;
+  return static_cast<int>(RandomBelow(static_cast<uint64_t>(max) + 1));
 }
 
 }  // namespace LmLib

@@ -2,6 +2,8 @@
 // The library's random generator: 32-bit Mersenne Twister MT19937 with the 1998 seeding method.
 #include <cstdint>
 
+#include "LmLib.h"
+
 namespace LmLib {
 
 constexpr int kRandomWords = 624;
@@ -15,11 +17,13 @@ struct RandomGeneratorRecord {
 };
 extern RandomGeneratorRecord RandomGenerator;
 
-// Fills the state with the 1998 linear-congruential seeding and generates one block at once.
-void SeedRandom(uint32_t seed);
+// SeedRandom (public) fills the state with the 1998 linear-congruential seeding of the seed's 32
+// bits and generates one block at once.
 // Advances the state by 624 words and fills the output block with their tempered values.
 void GenerateRandomBlock();
 // The next tempered 32-bit output (seeding with 4357 first if nothing seeded the generator).
 uint32_t NextRandomWord();
+// A uniform number 0...range - 1 without the bias of a plain modulo (range 1...2^32).
+uint32_t RandomBelow(uint64_t range);
 
 }  // namespace LmLib

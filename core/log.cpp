@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/log_lines.h"
 #include "core/memory.h"
 #include "platform/clock.h"
 #include "platform/debug.h"
@@ -164,6 +165,8 @@ int LogAdd(const char* text) {
   size_t converted = ConvertLineEnds(text, length, work);
   if (!LogOff && LogFolder[0] != '\0') WriteConverted(work, converted, clock());
   if (work != local) TrackedFree(work);
+  // The program hears every line even with the file switched off.
+  LogLinesTake(text, length);
   return 0;
 }
 
@@ -178,6 +181,33 @@ int LogAddFormat(const char* format, ...) {
   buffer[n] = '\n';
   buffer[n + 1] = '\0';
   return LogAdd(buffer);
+}
+
+// The log's settings are read when the library starts, which is also when the log's clock
+// appears: while it runs they are refused rather than half applied.
+int SetLogFolder(const char* folder) {
+  if (LogTimeSource) return -1;
+  if (folder == nullptr) folder = "";
+  if (strlen(folder) >= sizeof LogFolder) return -1;
+  strcpy(LogFolder, folder);
+  return 0;
+}
+
+int SetLogOff(int flag) {
+  if (LogTimeSource) return -1;
+  LogOff = flag != 0;
+  return 0;
+}
+
+int SetLogDatedName(int flag) {
+  if (LogTimeSource) return -1;
+  LogDatedName = flag != 0;
+  return 0;
+}
+
+int SetLogTimePrefixOff(int flag) {
+  LogTimePrefixOff = flag != 0;
+  return 0;
 }
 
 int LogIndent() {

@@ -73,6 +73,18 @@ DisplayModeEntry DisplayModeAt(int index) {
   return ModeList[index];
 }
 
+int GetDisplayModeCount() { return DisplayModeCount(); }
+
+int GetDisplayMode(int index, int* width, int* height, int* colorBits, int* refreshRate) {
+  const DisplayModeEntry mode = DisplayModeAt(index);
+  if (mode.width < 0) return -1;
+  if (width) *width = mode.width;
+  if (height) *height = mode.height;
+  if (colorBits) *colorBits = mode.colorBits;
+  if (refreshRate) *refreshRate = mode.refreshRate;
+  return 0;
+}
+
 int HasDisplayMode(int width, int height, int bits) {
   EnsureList();
   for (int i = 0; i < ModeCount; i++)

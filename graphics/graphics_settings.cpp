@@ -18,6 +18,21 @@ int SetSoftwareRendering(int flag) {
   return 0;
 }
 
+int SetGraphicsAdapter(int index) {
+  if (LibraryInitialised || index < -1) return -1;
+  ScreenSettings.adapterChosen = index >= 0;
+  ScreenSettings.adapterIndex = index >= 0 ? index : 0;
+  return 0;
+}
+
+int SetMultiSample(int samples, int quality) {
+  // Direct3D 9 knows 2 to 16 samples; 0 switches multisampling off.
+  if (LibraryInitialised || samples < 0 || samples == 1 || samples > 16 || quality < 0) return -1;
+  ScreenSettings.multiSampleType = samples;
+  ScreenSettings.multiSampleQuality = quality;
+  return 0;
+}
+
 unsigned ChosenAdapter() {
   return ScreenSettings.adapterChosen ? (unsigned)ScreenSettings.adapterIndex : 0u;
 }

@@ -9,12 +9,14 @@
 namespace LmLib {
 
 int MatrixIdentity(Matrix4* out) {
+  if (!(out)) return -1;
   for (int r = 0; r < 4; r++)
     for (int c = 0; c < 4; c++) out->m[r][c] = r == c ? 1.0f : 0.0f;
   return 0;
 }
 
 int MatrixMultiply(Matrix4* out, const Matrix4* a, const Matrix4* b) {
+  if (!(out && a && b)) return -1;
   Matrix4 t;
   for (int r = 0; r < 4; r++)
     for (int c = 0; c < 4; c++) {
@@ -27,6 +29,7 @@ int MatrixMultiply(Matrix4* out, const Matrix4* a, const Matrix4* b) {
 }
 
 int MatrixTranspose(Matrix4* out, const Matrix4* m) {
+  if (!(out && m)) return -1;
   Matrix4 t;
   for (int r = 0; r < 4; r++)
     for (int c = 0; c < 4; c++) t.m[r][c] = m->m[c][r];
@@ -73,6 +76,7 @@ Vector3 Cross(const Vector3& a, const Vector3& b) {
 }  // namespace
 
 int MatrixInverse(Matrix4* out, const Matrix4* m) {
+  if (!(out && m)) return -1;
   double cof[4][4];
   for (int r = 0; r < 4; r++)
     for (int c = 0; c < 4; c++) cof[r][c] = (((r + c) & 1) ? -1.0 : 1.0) * Minor(m, r, c);
@@ -85,6 +89,7 @@ int MatrixInverse(Matrix4* out, const Matrix4* m) {
 }
 
 int BuildViewport(Matrix4* out, float centreX, float centreY, float width, float height) {
+  if (!(out)) return -1;
   Clear(out);
   out->m[0][0] = width * 0.5f;
   out->m[1][1] = height * -0.5f;
@@ -96,6 +101,7 @@ int BuildViewport(Matrix4* out, float centreX, float centreY, float width, float
 }
 
 int BuildPerspective(Matrix4* out, float fieldOfView, float nearZ, float farZ, float aspect) {
+  if (!(out)) return -1;
   double a = ScreenAspect(aspect);
   double h = fieldOfView / 2.0;
   if (std::fabs((double)farZ - nearZ) < 0.0001 || std::fabs(std::sin(h)) < 0.0001) return -1;
@@ -110,6 +116,7 @@ int BuildPerspective(Matrix4* out, float fieldOfView, float nearZ, float farZ, f
 }
 
 int BuildOrtho(Matrix4* out, float size, float nearZ, float farZ, float aspect) {
+  if (!(out)) return -1;
   double a = ScreenAspect(aspect);
   if (std::fabs((double)nearZ - farZ) < 0.0001) return -1;
   Clear(out);
@@ -122,6 +129,7 @@ int BuildOrtho(Matrix4* out, float size, float nearZ, float farZ, float aspect) 
 }
 
 int BuildLookAt(Matrix4* out, const Vector3* eye, const Vector3* target, const Vector3* up) {
+  if (!(out && eye && target && up)) return -1;
   Vector3 z = {target->x - eye->x, target->y - eye->y, target->z - eye->z};
   Vector3 x = Cross(*up, z);
   Vector3 y = Cross(z, x);
@@ -138,6 +146,7 @@ int BuildLookAt(Matrix4* out, const Vector3* eye, const Vector3* target, const V
 }
 
 int VecNormalize(Vector3* out, const Vector3* v) {
+  if (!(out && v)) return -1;
   double len = std::sqrt((double)v->x * v->x + (double)v->y * v->y + (double)v->z * v->z);
   // A zero vector has no direction; it stays zero rather than turning into NaNs.
   if (len == 0) {
@@ -155,6 +164,7 @@ Vector3 VecFromNormalized(float x, float y, float z) {
 }
 
 float VecDot(const Vector3* a, const Vector3* b) {
+  if (!a || !b) return 0.0f;
   return (float)((double)a->x * b->x + (double)a->y * b->y + (double)a->z * b->z);
 }
 
@@ -169,6 +179,7 @@ int VecTransformDirection(Vector3* out, const Vector3* v, const Matrix4* m) {
 }
 
 int VecTransform4(Vector3* out, float* wOut, const Vector3* v, float w, const Matrix4* m) {
+  if (!(out && wOut && v && m)) return -1;
   double r[4];
   for (int c = 0; c < 4; c++)
     r[c] = (double)v->x * m->m[0][c] + (double)v->y * m->m[1][c] + (double)v->z * m->m[2][c] +
@@ -179,6 +190,7 @@ int VecTransform4(Vector3* out, float* wOut, const Vector3* v, float w, const Ma
 }
 
 int PlaneFromPointNormal(Plane* out, const Vector3* point, const Vector3* normal) {
+  if (!(out && point && normal)) return -1;
   Vector3 n;
   VecNormalize(&n, normal);
   *out = {n.x, n.y, n.z, -VecDot(&n, point)};
@@ -190,6 +202,7 @@ int ClampTo(int v, int low, int high) { return v > high ? high : v < low ? low :
 }  // namespace
 
 int ClipRectangle(IntRect* rect, const IntRect* clip) {
+  if (!(rect && clip)) return -1;
   if (rect->right < rect->left) rect->right = rect->left;
   if (rect->bottom < rect->top) rect->bottom = rect->top;
   rect->bottom = ClampTo(rect->bottom, clip->top, clip->bottom);

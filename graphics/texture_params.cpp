@@ -18,6 +18,30 @@ void DefaultGraphicSettings(GraphicSettingsRecord* s) {
   s->managedTextures = 1;
 }
 
+int SetTransparentColor(int red, int green, int blue) {
+  if (red < 0 || red > 255 || green < 0 || green > 255 || blue < 0 || blue > 255) return -1;
+  GraphicSettings.transparentColor = red << 16 | green << 8 | blue;
+  return 0;
+}
+
+int SetUseTransparentColor(int flag) {
+  GraphicSettings.noTransparentColor = flag == 0;
+  return 0;
+}
+
+int SetGraphicColorBits(int bits) {
+  if (bits != 0 && bits != 16 && bits != 32) return -1;
+  GraphicSettings.colorBits = bits;
+  return 0;
+}
+
+int SetMipLevels(int levels) {
+  // The texture parameters keep the count in a byte; 16 levels already reach a 32768 texture.
+  if (levels < -1 || levels > 16) return -1;
+  GraphicSettings.mipLevelCount = levels;
+  return 0;
+}
+
 namespace {
 
 int ScreenColorBits() { return ScreenSettings.colorBits ? ScreenSettings.colorBits : 16; }

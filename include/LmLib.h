@@ -10,8 +10,11 @@
 // contract, plain types only (no records of the library, no windows.h types).
 #include <cstdint>
 
+// The release: grows when an operation's contract changes.
 #define LMLIB_VERSION_MAJOR 1
-#define LMLIB_VERSION_MINOR 0
+// The release: grows when operations are added.
+#define LMLIB_VERSION_MINOR 1
+// The release: grows with fixes.
 #define LMLIB_VERSION_PATCH 0
 // One number that grows with every release: 10000 * major + 100 * minor + patch.
 #define LMLIB_VERSION \
@@ -23,7 +26,7 @@ namespace LmLib {
 
 // Starts every subsystem and opens the main window; -1 when start-up failed (see Log.txt).
 int InitLibrary();
-// Shuts every subsystem down and closes the window; -1 when the library was not started.
+// Shuts every subsystem down and closes the window; 0, also when the library was not started.
 int EndLibrary();
 // Processes the window's messages; call once per frame. -1 once the program should end.
 int PumpMessages();
@@ -38,16 +41,81 @@ int GetScreenSizeAndDepth(int* width, int* height, int* colorBits);
 int GetScreenColourBits();
 // 1 window mode, 0 full screen; may be called before or after InitLibrary.
 int ChangeWindowMode(int flag);
-// Draws without Direct3D (1) or with it (0); refused (-1) once the library is started.
+// Before InitLibrary: 1 runs without Direct3D, the screen kept in main memory and shown through
+// GDI; in that mode only text is drawn (graphics, shapes and filters need Direct3D). 0 (default)
+// uses Direct3D when the machine has it.
 int SetSoftwareRendering(int flag);
+// Before InitLibrary: the display adapter to use (0 the primary, -1 the default choice).
+int SetGraphicsAdapter(int index);
+// Before InitLibrary: multisampled screen with samples 2...16 (0: off) at a quality level.
+int SetMultiSample(int samples, int quality);
+// The number of full-screen display modes the adapter offers.
+int GetDisplayModeCount();
+// The display mode at index (0...count - 1); null pointers are skipped. -1 outside the list.
+int GetDisplayMode(int index, int* width, int* height, int* colorBits, int* refreshRate);
 // Shows (1) or hides (0) the mouse cursor over the window; -1 only reapplies the current choice.
 int SetMouseVisible(int flag);
 
+// Start-up switches: set them before InitLibrary (-1 while the library runs); 0 by default.
+// 1: no main window at all; PumpMessages only runs its per-frame services.
+int SetWindowlessMode(int flag);
+// 1: input starts at the first input query instead of in InitLibrary.
+int SetLateInputStart(int flag);
+// 1: no sound system (sound operations fail).
+int SetNoSoundMode(int flag);
+// 1: no graphics system (drawing operations fail); start-up succeeds without it.
+int SetNoGraphicsMode(int flag);
+
+// ==== Window ==================================================================================
+
+// Settings marked "before InitLibrary" return -1 while the library runs: they shape the window
+// when it is made. The others apply at once.
+// The main window's title (CP932, under 256 bytes), also while the window is open. The window
+// class name follows the title unless SetWindowClassName chose one.
+int SetWindowTitle(const char* title);
+// Before InitLibrary: the window class name, which the double-start check looks for (default:
+// the title, or a name made from the program's file name when no title was set).
+int SetWindowClassName(const char* name);
+// Before InitLibrary: 1 lets a second copy of the program run (default 0: it is refused).
+int SetAllowDoubleStart(int flag);
+// 1: the program keeps running while its window is inactive or minimised (default 0: it waits).
+int SetRunWhenInactive(int flag);
+// Before InitLibrary: the window-mode frame, 0 (default: caption and close box) ... 9.
+int SetWindowStyle(int style);
+// Before InitLibrary: 1 gives the window a sizing border.
+int SetWindowResizable(int flag);
+// Before InitLibrary: 1 lets the player switch window/full screen (maximise box, Alt+Enter).
+int SetModeSwitchByUser(int flag);
+// Called with userData after the player switched window/full screen; null removes it.
+int SetModeSwitchCallback(void (*callback)(int userData), int userData);
+// Called with 1 or 0 and userData when the window becomes active or inactive; null removes it.
+int SetActivationCallback(void (*callback)(int active, int userData), int userData);
+// Before InitLibrary: the program's icon resource id 0...65535 for the window (0: the default).
+int SetWindowIconId(int resourceId);
+// Before InitLibrary: the window's top-left on the desktop (default: centred).
+int SetWindowPosition(int x, int y);
+// Before InitLibrary: the client area's size in window mode; the drawing is scaled to it.
+int SetWindowSize(int width, int height);
+// Before InitLibrary: the client area as a multiple of the drawing size in window mode (> 0).
+int SetWindowScale(double scaleX, double scaleY);
+// 1: the mouse cursor stays inside the client area once it has entered it.
+int SetClipCursorToWindow(int flag);
+// Before InitLibrary: 1 swallows Alt and F10 (the system menu) and the task-switch keys.
+int SetSystemKeyMenuOff(int flag);
+// Before InitLibrary: 1 makes the window hidden and transparent to the mouse.
+int SetWindowHidden(int flag);
+
 // ==== Graphics and drawing ====================================================================
 
-// Where drawing goes: these two, or the handle of a graphic made by MakeDrawableGraphic.
+// Where drawing goes (SetDrawTarget): these, or the handle of a graphic made by
+// MakeDrawableGraphic. The front screen is shown as it is drawn (the default after start-up).
 constexpr int kFrontScreen = -4;
+// The back screen: shown by FlipScreen.
 constexpr int kBackScreen = -2;
+// kFrontScreen by its other name.
+constexpr int DrawTargetFront = kFrontScreen;
+// kBackScreen by its other name.
+constexpr int DrawTargetBack = kBackScreen;
 
 // Loads a picture file (BMP, PNG, JPEG, TGA, DDS), also from an archive; a handle or -1.
 int LoadGraphic(const char* fileName, int flag = 0);
@@ -56,6 +124,15 @@ int LoadGraphicFromMemory(const void* memory, int size, const void* alphaMemory 
                           int alphaSize = 0);
 // A graphic that can be a draw target; withAlpha keeps an alpha channel. A handle or -1.
 int MakeDrawableGraphic(int width, int height, int withAlpha);
+// The colour that becomes transparent in later loads of pictures without alpha (each 0...255;
+// black by default).
+int SetTransparentColor(int red, int green, int blue);
+// 1 (default): later loads make the transparent colour transparent; 0: they keep it opaque.
+int SetUseTransparentColor(int flag);
+// Colour depth of later graphics' textures: 16, 32, or 0 (default) for the screen's.
+int SetGraphicColorBits(int bits);
+// Mipmap levels of later graphics: 1...16, 0 (default) for one, -1 for a full chain.
+int SetMipLevels(int levels);
 // A graphic that shows part (x, y, width, height) of another; a handle or -1.
 int DeriveGraphicHandle(int x, int y, int width, int height, int sourceHandle);
 // Deletes a graphic; its handle becomes invalid.
@@ -93,11 +170,34 @@ constexpr int kGraphicFilterGauss = 3;      // blur; param1 = 8 pixels, param2 =
 int GraphicFilterBlt(int source, int dest, int filter, int param1 = 0, int param2 = 0);
 // Blends the next drawings with a graphic (-1 stops blending).
 int SetBlendGraphic(int handle, int type, int param1, int param2);
-// The blend mode (0 none ... 16) and its parameter 0...255 for the next drawings.
+// Blend modes of SetBlendMode: how the next drawings mix with the draw target, weighted by the
+// blend parameter (0...255) where the mode uses alpha. Plain numbers 0...16 still work.
+enum BlendMode : int {
+  BlendNone = 0,             // drawn as it is (transparent pixels still skipped)
+  BlendAlpha = 1,            // mixed: source x parameter/255 over the target
+  BlendAdd = 2,              // target + source x parameter/255
+  BlendSubtract = 3,         // target - source x parameter/255
+  BlendMultiply = 4,         // target x source
+  BlendAddAlt = 5,           // as BlendAdd
+  BlendNoneAlt1 = 6,         // as BlendNone
+  BlendNoneAlt2 = 7,         // as BlendNone
+  BlendKeepTarget = 8,       // the target stays as it is (only alpha-tested pixels count)
+  BlendInvert = 9,           // the target inverted where the source is drawn
+  BlendAlphaAlt = 10,        // as BlendAlpha
+  BlendMultiplyAlt = 11,     // as BlendMultiply
+  BlendAlphaAlt2 = 12,       // as BlendAlpha
+  BlendAddAlt2 = 13,         // as BlendAdd
+  BlendCopy = 14,            // source colour and alpha replace the target
+  BlendPremultiplied = 15,   // source with premultiplied alpha over the target
+  BlendSubtractDirect = 16,  // target - source x parameter/255 in one step on every device
+};
+// The blend mode (a BlendMode) and its parameter 0...255 for the next drawings.
 int SetBlendMode(int mode, int param);
 // Multiplies the next drawings' colours by red, green, blue (each 0...255; 255 leaves them).
 int SetBrightness(int red, int green, int blue);
-// Texture filtering of the next drawings: 0 nearest, 1 bilinear, 2 anisotropic.
+// Texture filtering of SetFilterMode.
+enum FilterMode : int { FilterNearest = 0, FilterBilinear = 1, FilterAnisotropic = 2 };
+// Texture filtering of the next drawings: a FilterMode.
 int SetFilterMode(int mode);
 // Clips the next drawings to (left, top)-(right, bottom) of the draw target.
 int SetDrawingArea(int left, int top, int right, int bottom);
@@ -105,8 +205,45 @@ int SetDrawingArea(int left, int top, int right, int bottom);
 int SetDrawTarget(int target);
 // Shows the back screen: waits for the vertical blank unless that wait is switched off.
 int FlipScreen();
+// 1 (the default): FlipScreen waits for the vertical blank; 0: it does not.
+int SetWaitVSync(int flag);
+
+// Shapes, drawn through the same batch, blend mode, brightness and drawing area as graphics, on
+// any draw target. Pixels follow Direct3D 9's rules (top-left fill convention): a filled box
+// covers exactly (left, top)-(right, bottom) with right and bottom excluded; outlines are one
+// pixel wide. Colours are 0xRRGGBB.
+// Draws a graphic turned by angle radians (clockwise on screen) and scaled about its centre,
+// which lands on (centerX, centerY); mirrored != 0 mirrors it left to right before turning.
+int DrawGraphicRotated(float centerX, float centerY, float scale, float angle, int handle,
+                       int transparent, int mirrored = 0);
+// A line from (x1, y1) to (x2, y2), the end point excluded; thickness in pixels (1 or more).
+int DrawLine(int x1, int y1, int x2, int y2, int color, int thickness = 1);
+// A box (left, top)-(right, bottom), right and bottom excluded; filled != 0 fills it, else its
+// one-pixel outline inside those bounds.
+int DrawBox(int left, int top, int right, int bottom, int color, int filled);
+// A circle of the given radius about (centerX, centerY); filled or its outline.
+int DrawCircle(int centerX, int centerY, int radius, int color, int filled);
+// A triangle through three points; filled or its outline.
+int DrawTriangle(int x1, int y1, int x2, int y2, int x3, int y3, int color, int filled);
+// One pixel.
+int DrawPixel(int x, int y, int color);
+// The colour ClearScreen fills with (each 0...255; black at start-up).
+int SetBackgroundColor(int red, int green, int blue);
+// Fills the current draw target (inside the drawing area) with the background colour.
+int ClearScreen();
+// Writes the current draw target to a PNG file (fileName in CP932); 0 or -1.
+int SaveScreenPng(const char* fileName);
 
 // ==== Text and fonts ==========================================================================
+
+// Font types of CreateFontToHandle.
+enum FontType : int {
+  FontTypeDefault = -1,
+  FontTypeNormal = 0,
+  FontTypeEdge = 1,
+  FontTypeAntialiased = 2,
+  FontTypeAntialiasedEdge = 3,
+};
 
 // Texts are CP932 (the font's character set); a double-byte character is drawn whole even when
 // its second byte is a backslash.
@@ -155,7 +292,16 @@ int FontLineHeight(int handle);
 // Loads a sound file (WAV: PCM, 32-bit float, ADPCM; Ogg Vorbis; MP3) into a sound handle, or -1.
 // bufferCount (1...10): how many plays may overlap. Long sounds (over 180 s) are streamed.
 int LoadSoundFile(const char* fileName, int bufferCount = 1);
-// Plays a sound: type 0 plays and waits for the end, 1 plays in the background, 3 loops.
+// Play types of PlaySoundHandle and PlayMusicHandle.
+enum PlayType : int { PlayWait = 0, PlayBackground = 1, PlayLoop = 3 };
+// How LoadSoundFile keeps a sound's data (SetSoundLoadType).
+enum SoundLoadType : int {
+  SoundLoadDecoded = 0,
+  SoundLoadStreamMemory = 2,
+  SoundLoadStreamFile = 3
+};
+// Plays a sound: PlayWait plays and waits for the end, PlayBackground plays in the background,
+// PlayLoop loops.
 // fromTop 0 carries on where the previous play is (or does nothing when every buffer plays).
 int PlaySoundHandle(int handle, int type, int fromTop = 1);
 // Stops a sound (a stream carries on from here at its next play with fromTop 0).
@@ -251,6 +397,29 @@ int StopMusicHandle(int handle);
 int CheckMusicHandlePlaying(int handle);
 // Deletes a music handle (stopping it first).
 int DeleteMusic(int handle);
+// The music handle's volume, 0 (silent) ... 255 (full, the default), also while it plays. The
+// MIDI output's volume is the system's: it is given back when the music stops. -1 for an
+// invalid handle or volume, or when the system has no MIDI output.
+int SetMusicVolume(int handle, int volume);
+// The music handle's volume 0...255, or -1 for an invalid handle.
+int GetMusicVolume(int handle);
+
+// A second handle for a sound loaded whole, sharing its decoded data (freed with the last of
+// them), with bufferCount (1...10) buffers and a volume, pan and rate of its own; plays of the
+// two never stop each other. -1 for an invalid handle or a stream sound.
+int DuplicateSoundHandle(int handle, int bufferCount = 1);
+
+// Stream sounds made of pieces: up to three sound files of one format (channels, bits and
+// rate alike), played in turn, each loopCount more times after its first play (0...127; -1
+// repeats it for ever, so later pieces never come). Pieces cannot be added while it plays.
+// An empty stream sound for AddStreamSoundFile and AddStreamSoundMemory, or -1.
+int MakeStreamSoundHandle();
+// Adds a sound file as the next piece: loadType 3 (the default) decodes it from the file as it
+// plays, 2 keeps the file in memory, 0 decodes it now (the SoundLoadType values).
+int AddStreamSoundFile(const char* fileName, int loopCount, int handle, int loadType = 3);
+// Adds a sound file's image in memory (size bytes, copied: the caller's block is free again)
+// as the next piece.
+int AddStreamSoundMemory(const void* fileImage, int size, int loopCount, int handle);
 
 // ==== Movies ==================================================================================
 
@@ -272,6 +441,18 @@ int MovieGraphicTime(int graphic);
 int MovieGraphicLength(int graphic);
 // 1 while the movie graphic plays, 0 when paused or ended, -1 when it shows no movie.
 int IsMovieGraphicPlaying(int graphic);
+// The volume of the movie's sound in hundredths of a decibel (-10000 silent ... 0 full).
+int SetMovieVolume(int graphic, int hundredthsDb);
+// A movie graphic's frame callback: width x height pixels of 32 bits (bytes blue, green, red,
+// unused), rows pitch bytes apart, top row first, valid during the call only. It runs on the
+// thread that draws, once per new frame, and must not delete the graphic.
+using MovieGraphicFrameFunction = void (*)(int graphic, int width, int height, const void* pixels,
+                                           int pitch, void* user);
+// Calls callback (null: none) with each new frame the graphic brings in: when it is drawn or
+// updated, and the frame it shows now at the next of these.
+int SetMovieGraphicFrameCallback(int graphic, MovieGraphicFrameFunction callback, void* user);
+// Brings the movie's current frame into its graphic as drawing it would, without drawing.
+int UpdateMovieGraphic(int graphic);
 
 // ==== Input and typed text ====================================================================
 
@@ -280,8 +461,169 @@ enum : int { InputKindKeyboard = 1, InputKindPad = 2, InputKindMouse = 4, InputK
 // Pad ids of ReadPadState: 1...16 select a pad; adding PadUseKeyMapping also applies the key
 // mapping (PadUseKeyMapping alone: the key mapping of pad 1 only).
 enum : int { PadUseKeyMapping = 0x1000, MaxPads = 16, PadInputs = 32, PadKeysPerInput = 4 };
+// Pad ids for ReadPadState and the pad operations.
+enum PadId : int { Pad1 = 1, Pad2, Pad3, Pad4, Pad5, Pad6, Pad7, Pad8 };
+// Bits of ReadPadState: the four directions, then buttons 1...28 (input n is bit n).
+enum PadInput : int {
+  PadInputDown = 1 << 0,
+  PadInputLeft = 1 << 1,
+  PadInputRight = 1 << 2,
+  PadInputUp = 1 << 3,
+  PadInputButton1 = 1 << 4,
+  PadInputButton2 = 1 << 5,
+  PadInputButton3 = 1 << 6,
+  PadInputButton4 = 1 << 7,
+  PadInputButton5 = 1 << 8,
+  PadInputButton6 = 1 << 9,
+  PadInputButton7 = 1 << 10,
+  PadInputButton8 = 1 << 11,
+  PadInputButton9 = 1 << 12,
+  PadInputButton10 = 1 << 13,
+  PadInputButton11 = 1 << 14,
+  PadInputButton12 = 1 << 15,
+  PadInputButton13 = 1 << 16,
+  PadInputButton14 = 1 << 17,
+  PadInputButton15 = 1 << 18,
+  PadInputButton16 = 1 << 19,
+  PadInputButton17 = 1 << 20,
+  PadInputButton18 = 1 << 21,
+  PadInputButton19 = 1 << 22,
+  PadInputButton20 = 1 << 23,
+  PadInputButton21 = 1 << 24,
+  PadInputButton22 = 1 << 25,
+  PadInputButton23 = 1 << 26,
+  PadInputButton24 = 1 << 27,
+  PadInputButton25 = 1 << 28,
+  PadInputButton26 = 1 << 29,
+  PadInputButton27 = 1 << 30,
+};
+// Button 28 is the sign bit.
+constexpr int PadInputButton28 = static_cast<int>(0x80000000u);
+// Mouse buttons of ReadMouseButtons.
+enum MouseButton : int { MouseLeft = 1, MouseRight = 2, MouseMiddle = 4 };
 
-// 1 while the key (a DirectInput scan code 0...255) is down, else 0.
+// Key codes of IsKeyDown, CheckAnyKey and SetPadKeyMapping: the keyboard's scan codes (a plain
+// number 0...255 still works). KeyReturn is also spelled KeyEnter.
+enum KeyCode : int {
+  KeyEscape = 0x01,
+  Key1 = 0x02,
+  Key2 = 0x03,
+  Key3 = 0x04,
+  Key4 = 0x05,
+  Key5 = 0x06,
+  Key6 = 0x07,
+  Key7 = 0x08,
+  Key8 = 0x09,
+  Key9 = 0x0A,
+  Key0 = 0x0B,
+  KeyMinus = 0x0C,
+  KeyEquals = 0x0D,
+  KeyBack = 0x0E,
+  KeyTab = 0x0F,
+  KeyQ = 0x10,
+  KeyW = 0x11,
+  KeyE = 0x12,
+  KeyR = 0x13,
+  KeyT = 0x14,
+  KeyY = 0x15,
+  KeyU = 0x16,
+  KeyI = 0x17,
+  KeyO = 0x18,
+  KeyP = 0x19,
+  KeyLBracket = 0x1A,
+  KeyRBracket = 0x1B,
+  KeyReturn = 0x1C,
+  KeyLControl = 0x1D,
+  KeyA = 0x1E,
+  KeyS = 0x1F,
+  KeyD = 0x20,
+  KeyF = 0x21,
+  KeyG = 0x22,
+  KeyH = 0x23,
+  KeyJ = 0x24,
+  KeyK = 0x25,
+  KeyL = 0x26,
+  KeySemicolon = 0x27,
+  KeyApostrophe = 0x28,
+  KeyGrave = 0x29,
+  KeyLShift = 0x2A,
+  KeyBackslash = 0x2B,
+  KeyZ = 0x2C,
+  KeyX = 0x2D,
+  KeyC = 0x2E,
+  KeyV = 0x2F,
+  KeyB = 0x30,
+  KeyN = 0x31,
+  KeyM = 0x32,
+  KeyComma = 0x33,
+  KeyPeriod = 0x34,
+  KeySlash = 0x35,
+  KeyRShift = 0x36,
+  KeyMultiply = 0x37,
+  KeyLAlt = 0x38,
+  KeySpace = 0x39,
+  KeyCapsLock = 0x3A,
+  KeyF1 = 0x3B,
+  KeyF2 = 0x3C,
+  KeyF3 = 0x3D,
+  KeyF4 = 0x3E,
+  KeyF5 = 0x3F,
+  KeyF6 = 0x40,
+  KeyF7 = 0x41,
+  KeyF8 = 0x42,
+  KeyF9 = 0x43,
+  KeyF10 = 0x44,
+  KeyNumLock = 0x45,
+  KeyScrollLock = 0x46,
+  KeyNumpad7 = 0x47,
+  KeyNumpad8 = 0x48,
+  KeyNumpad9 = 0x49,
+  KeySubtract = 0x4A,
+  KeyNumpad4 = 0x4B,
+  KeyNumpad5 = 0x4C,
+  KeyNumpad6 = 0x4D,
+  KeyAdd = 0x4E,
+  KeyNumpad1 = 0x4F,
+  KeyNumpad2 = 0x50,
+  KeyNumpad3 = 0x51,
+  KeyNumpad0 = 0x52,
+  KeyDecimal = 0x53,
+  KeyOem102 = 0x56,
+  KeyF11 = 0x57,
+  KeyF12 = 0x58,
+  KeyKana = 0x70,
+  KeyConvert = 0x79,
+  KeyNoConvert = 0x7B,
+  KeyYen = 0x7D,
+  KeyCircumflex = 0x90,
+  KeyAt = 0x91,
+  KeyColon = 0x92,
+  KeyUnderline = 0x93,
+  KeyKanji = 0x94,
+  KeyNumpadEnter = 0x9C,
+  KeyRControl = 0x9D,
+  KeyNumpadComma = 0xB3,
+  KeyDivide = 0xB5,
+  KeySysRq = 0xB7,
+  KeyRAlt = 0xB8,
+  KeyPause = 0xC5,
+  KeyHome = 0xC7,
+  KeyUp = 0xC8,
+  KeyPageUp = 0xC9,
+  KeyLeft = 0xCB,
+  KeyRight = 0xCD,
+  KeyEnd = 0xCF,
+  KeyDown = 0xD0,
+  KeyPageDown = 0xD1,
+  KeyInsert = 0xD2,
+  KeyDelete = 0xD3,
+  KeyLWin = 0xDB,
+  KeyRWin = 0xDC,
+  KeyApps = 0xDD,
+  KeyEnter = KeyReturn,
+};
+
+// 1 while the key (a KeyCode, or any scan code 0...255) is down, else 0.
 int IsKeyDown(int code);
 // The first key code down among the kinds asked, -1 for a pad button or click, 0 for none.
 int CheckAnyKey(int kinds);
@@ -291,7 +633,7 @@ int ReadPadState(int padId);
 int ReadMouseButtons();
 // The mouse position in drawing coordinates.
 int QueryMousePosition(int* x, int* y);
-// The number of pads found at start-up.
+// The number of pads found when input started (0 without any, and before InitLibrary).
 int GetPadCount();
 // Replaces the keys of one input (0...31) of one pad (1...16); a code <= 0 means none.
 int SetPadKeyMapping(int padId, int input, int key1, int key2, int key3, int key4);
@@ -299,6 +641,58 @@ int SetPadKeyMapping(int padId, int input, int key1, int key2, int key3, int key
 int StartPadVibration(int padId, int power, int lengthMs);
 // Stops the pad's vibration.
 int StopPadVibration(int padId);
+// Hats of GetPadPov: 0...PadHats - 1.
+enum : int { PadHats = 4 };
+// The pad's X and Y axes, -1000 (left, up) ... 1000, 0 inside the dead zone; 0, or -1 (both
+// 0) when the pad was not found. Null pointers are skipped.
+int GetPadAnalogInput(int* x, int* y, int padId);
+// The pad's Z and Rz axes (the second stick of most pads), as GetPadAnalogInput.
+int GetPadAnalogInputRight(int* x, int* y, int padId);
+// All six axes (X, Y, Z, Rx, Ry, Rz), each -1000...1000, as GetPadAnalogInput.
+int GetPadAxes(int padId, int* x, int* y, int* z, int* rx, int* ry, int* rz);
+// A hat of the pad: hundredths of a degree clockwise from up (0...35999); -1 when it is
+// centred, or for a pad that was not found or a hat outside 0...PadHats - 1.
+int GetPadPov(int padId, int hat);
+// The pad's dead zone in 1/10000 of each axis' travel (0...10000, default 3500): the axes read 0
+// inside it. A pad found already takes it at once, others when they are found.
+int SetPadDeadZone(int padId, int zone);
+// The pad's dead zone setting, or -1 for a pad id outside 1...16.
+int GetPadDeadZone(int padId);
+// Input settings, read when input starts: before InitLibrary only (-1 afterwards).
+// 1 (default): pads, keyboard and mouse through DirectInput; 0: through window messages and
+// the multimedia joystick functions.
+int SetUseDirectInput(int flag);
+// 1 (default): force-feedback effects for StartPadVibration; 0: none are made.
+int SetUseForceFeedback(int flag);
+// 1: keyboard and mouse buttons through DirectInput also on the newer systems that read them
+// through window messages by default (0).
+int SetUseDirectInputKeyboard(int flag);
+// 1: no DirectInput keyboard at all; the keyboard is read through window messages (default 0).
+int SetKeyboardByMessages(int flag);
+
+// Whole notches the mouse wheel turned since the last call, positive away from the user; the
+// rest of a notch waits for the next call.
+int GetMouseWheelRotation();
+// The same for a horizontal wheel, positive to the right.
+int GetMouseHWheelRotation();
+// The oldest click not yet read (up to 32 are kept; later ones are dropped): its MouseButton
+// and position in drawing coordinates. 0, or -1 when there is none; remove 0 leaves it there.
+// Null pointers are skipped.
+int GetMouseClickLog(int* button, int* x, int* y, int remove = 1);
+// Forgets every click not yet read.
+int ClearMouseClickLog();
+
+// Files dropped on the window from the system's file manager: kept, up to 1000 names, until
+// cleared. 1: the window accepts them (default 0); before or after InitLibrary.
+int SetAcceptDroppedFiles(int flag);
+// The number of dropped files kept.
+int GetDroppedFileCount();
+// Copies the full path of dropped file index (0 = the first dropped), zero-terminated; its
+// length, or -1 for a bad index or a buffer of fewer than length + 1 bytes (nothing copied:
+// a path cut short would name another file). A null buffer with bufferSize 0 asks the length.
+int GetDroppedFileName(int index, char* buffer, int bufferSize);
+// Forgets the dropped files.
+int ClearDroppedFiles();
 
 // Key-input fields: a one-line text field the library fills from the keyboard, the clipboard
 // and the input method once per frame (PumpMessages), for the active field only. Texts are in
@@ -339,24 +733,157 @@ int SetImeUse(int flag);
 // While a field is active, keeps the input method's composition within the room left in the
 // field (limitToRoom 1) and within maxLength bytes (> 0); 0, 0 (the default) sets no limit.
 int SetImeCompositionLimit(int limitToRoom, int maxLength);
+// 1 while the input method is open (switched on) for the window, else 0.
+int CheckImeOpen();
+// 1 while the input method's composition is open (typed, not yet confirmed), else 0.
+int CheckImeComposing();
+
+// The typed characters in the order they came, as the active key-input field would take
+// them (it takes them once per frame; without one they wait, up to 1024 bytes).
+// Editing codes among them, for keys that have no character.
+enum InputCharCode : int {
+  InputCharPageDown = 0x15,
+  InputCharPageUp = 0x17,
+  InputCharEnd = 0x19,
+  InputCharHome = 0x1A,
+  InputCharRight = 0x1C,
+  InputCharLeft = 0x1D,
+  InputCharUp = 0x1E,
+  InputCharDown = 0x1F,
+  InputCharDelete = 0x10,
+};
+// The next typed character: a byte 1...255 (characters, control codes such as 8 Backspace and
+// 13 Enter, and the editing codes) or a double-byte character as lead * 256 + trail; 0 when
+// none. remove 0 leaves it to be read again.
+int GetInputChar(int remove = 1);
+// Forgets every typed character not yet taken.
+int ClearInputCharBuffer();
 
 // ==== Files and archives ======================================================================
+
+// Files are read as LoadGraphic finds them: a loose file, or the file inside the LMA archive
+// named after one of its folders. Handles are ints; every call is safe from any thread, and
+// EndLibrary closes the files still open.
+// Opens a file (path in CP932) for reading, after InitLibrary; a file handle, or -1 when it is
+// found nowhere.
+int FileOpen(const char* path);
+// Reads up to size bytes into buffer; the bytes read (0 at the end), or -1 for a bad handle, a
+// null buffer or a negative size.
+int FileRead(void* buffer, int size, int handle);
+// Origins of FileSeek.
+enum FileSeekOrigin : int { FileSeekStart = 0, FileSeekCurrent = 1, FileSeekEnd = 2 };
+// Moves the read position to offset from origin (a FileSeekOrigin); 0, or -1 (the position
+// stays) for a place before the start or past the end, or another origin.
+int FileSeek(int handle, long long offset, int origin);
+// The read position, or -1.
+long long FileTell(int handle);
+// The file's size in bytes, or -1.
+long long FileSize(int handle);
+// Closes a file handle; 0, or -1 for a handle that is not an open file.
+int FileClose(int handle);
+// The key archives are opened with from now on (what lmarc --key was given); null or "" means
+// no key. An archive with files still open keeps its key until they are closed.
+int SetArchiveKey(const char* key);
+// The extension, without the dot, that turns a folder into its archive's name ("data" is read
+// from "data.LMA" by default); 0, or -1 for null, "", 16 bytes or more, or a path character.
+int SetArchiveExtension(const char* extension);
+// 1: a file on disk is used before the archive that stands for its folder; 0 (the default): a
+// folder that has an archive is read from the archive only.
+int SetLooseFilesFirst(int flag);
+// 0: files come from the disk only and no archive is looked for; 1 (the default) reads archives
+// too. Takes effect at InitLibrary: -1 once the library is started.
+int SetUseArchives(int flag);
+// 1: LoadGraphic, LoadSoundFile and CreateFontToHandle return a handle at once and load on the
+// loading threads; 0 (the default): they load at once. A handle still loading draws nothing and
+// a sound still loading does not play (both return -1); it may be deleted at any time.
+int SetAsyncLoad(int flag);
 
 // The number of loads queued on the loading threads and not finished.
 int PendingLoadCount();
 // Waits until every queued load has finished (main thread only).
 void WaitForPendingLoads();
 
+// ==== Vector and matrix maths =================================================================
+
+// Row vectors multiplied from the left (v' = v x M), translation in row 3, left-handed (z grows
+// into the screen). Outputs come first and may be an input; -1 for a null pointer.
+// A point or a direction.
+struct Vector3 {
+  float x;  // across
+  float y;  // up
+  float z;  // into the screen
+};
+// A 4 x 4 matrix, row-major.
+struct Matrix4 {
+  float m[4][4];  // m[row][column]
+};
+// The plane a x + b y + c z + d = 0.
+struct Plane {
+  float a;  // x coefficient
+  float b;  // y coefficient
+  float c;  // z coefficient
+  float d;  // constant
+};
+// A rectangle of pixels, right and bottom excluded.
+struct IntRect {
+  int left;    // first column
+  int top;     // first row
+  int right;   // column after the last
+  int bottom;  // row after the last
+};
+
+// The identity matrix.
+int MatrixIdentity(Matrix4* out);
+// a x b.
+int MatrixMultiply(Matrix4* out, const Matrix4* a, const Matrix4* b);
+// The transpose.
+int MatrixTranspose(Matrix4* out, const Matrix4* m);
+// The inverse; -1 (out untouched) when |determinant| < 1e-7.
+int MatrixInverse(Matrix4* out, const Matrix4* m);
+// Maps clip space to pixels: centre and size of the viewport.
+int BuildViewport(Matrix4* out, float centreX, float centreY, float width, float height);
+// Perspective projection; aspect is height / width (negative: the screen's). -1 when near = far
+// or the field of view (radians) is 0.
+int BuildPerspective(Matrix4* out, float fieldOfView, float nearZ, float farZ, float aspect);
+// Orthographic projection of a view size units high; -1 when near = far.
+int BuildOrtho(Matrix4* out, float size, float nearZ, float farZ, float aspect);
+// A view matrix from eye towards target with up as up.
+int BuildLookAt(Matrix4* out, const Vector3* eye, const Vector3* target, const Vector3* up);
+// v / |v| (a zero vector stays zero).
+int VecNormalize(Vector3* out, const Vector3* v);
+// (x, y, z) / its length.
+Vector3 VecFromNormalized(float x, float y, float z);
+// a . b (0 for a null pointer).
+float VecDot(const Vector3* a, const Vector3* b);
+// v x m with w = 1 (a point: translation applies).
+int VecTransformPoint(Vector3* out, const Vector3* v, const Matrix4* m);
+// v x m with w = 0 (a direction: no translation).
+int VecTransformDirection(Vector3* out, const Vector3* v, const Matrix4* m);
+// (v, w) x m: x, y, z in out and w in *wOut.
+int VecTransform4(Vector3* out, float* wOut, const Vector3* v, float w, const Matrix4* m);
+// The plane through point with that normal (normalised).
+int PlaneFromPointNormal(Plane* out, const Vector3* point, const Vector3* normal);
+// Puts right >= left and bottom >= top, then clamps the rectangle into clip.
+int ClipRectangle(IntRect* rect, const IntRect* clip);
+
+// ==== Random numbers ==========================================================================
+
+// A random number 0...max (both included, each equally likely); -1 for a negative max.
+int GetRandom(int max);
+// Starts the random sequence again from a seed: the same seed gives the same numbers. InitLibrary
+// seeds from the clock, so seed after it for a repeatable sequence.
+int SeedRandom(int seed);
+
 // ==== Clocks ==================================================================================
 
 // A calendar date and time (local time).
 struct DateTimeRecord {
-  int year;
-  int month;  // 1-12
-  int day;
-  int hour;
-  int minute;
-  int second;
+  int year;    // four digits
+  int month;   // 1-12
+  int day;     // 1-31
+  int hour;    // 0-23
+  int minute;  // 0-59
+  int second;  // 0-59
 };
 
 // Milliseconds of the system timer, masked to 31 bits; -1 when there is no timer.
@@ -367,6 +894,21 @@ int64_t ClockMicroseconds(int useTimeStampCounter);
 int ReadLocalDateTime(DateTimeRecord* out);
 
 // ==== Log and memory report ===================================================================
+
+// Log settings. The folder of Log.txt (before InitLibrary; "" or null: the current directory
+// at start-up). -1 for a folder name over 259 bytes or while the library runs.
+int SetLogFolder(const char* folder);
+// 1: no Log.txt is written (GetLastErrorText and the log callback still work). Before InitLibrary.
+int SetLogOff(int flag);
+// 1: the log is named Log<year>_<month>_<day>_<hour>_<minute>_<second>.txt. Before InitLibrary.
+int SetLogDatedName(int flag);
+// 1: lines are written without their millisecond prefix.
+int SetLogTimePrefixOff(int flag);
+// The log line of the last failure, in UTF-8; "" when the last call succeeded or nothing failed.
+const char* GetLastErrorText();
+// Calls callback with every log line as it is written (in UTF-8, without the line end); null
+// removes it. The callback runs on the thread that logs and must not call the library.
+int SetLogCallback(void (*callback)(const char* utf8Line, void* user), void* user);
 
 // Appends text to Log.txt as it is (CP932; "\n" ends a line).
 int LogAdd(const char* text);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/log.h"
+#include "core/log_lines.h"
 #include "core/memory.h"
 #include "core/screen_log.h"
 #include "file/archive_layer.h"
@@ -165,6 +166,9 @@ int InitLibraryBody() {
   }
   if (WindowState.sizeChangedWhileStarting) WindowSizeSet = 0;
   LibraryStarting = 0;
+  // Start-up's survey of the machine reports what it lacks in words a failure would use; a
+  // start that succeeded leaves no error behind.
+  ClearLastError();
   return 0;
 }
 
@@ -213,6 +217,7 @@ int ShutDownSequence() {
 }
 
 int InitLibrary() {
+  ClearLastError();
   if (LibraryInitialised) return 0;
   // The floors below call up through these hooks from the first step of start-up on.
   InstallLifecycleHooks();
@@ -225,6 +230,7 @@ int InitLibrary() {
 }
 
 int EndLibrary() {
+  ClearLastError();
   if (!LibraryInitialised) return 0;
   LockLibrary();
   int result = EndLibraryBody();

@@ -14,6 +14,8 @@ namespace LmLib {
 // ---- Settings -------------------------------------------------------------------------------
 extern char WindowTitle[256];
 extern char WindowClassName[256];
+extern int WindowTitleSet;      // the program chose the title (the class name follows it)
+extern int WindowClassNameSet;  // the program chose the class name
 extern int AllowDoubleStart;
 extern int RunWhenInactive;
 extern int ModeSwitchByUser;
@@ -151,6 +153,10 @@ int HandleActivation(WPARAM wParam, int fromActivateApp);
 void ReadDrawingSize(int* width, int* height);
 void ComputeClientArea();
 void PostCloseOnce();
-void ClearDroppedFiles();
+
+// Dropped files (window/dropped_files.cpp): the setting of SetAcceptDroppedFiles, and its
+// application to a window (at creation and whenever it changes).
+extern int AcceptDroppedFiles;
+void ApplyDroppedFileAcceptance(HWND window);
 
 }  // namespace LmLib

@@ -1,10 +1,15 @@
 // The window settings with their defaults, the window state and the style tables.
 #include "window/window.h"
 
+#include <cstdio>
+#include <cstring>
+
 namespace LmLib {
 
 char WindowTitle[256];
 char WindowClassName[256];
+int WindowTitleSet = 0;
+int WindowClassNameSet = 0;
 int AllowDoubleStart = 0;
 int RunWhenInactive = 0;
 int ModeSwitchByUser = 0;
@@ -48,5 +53,102 @@ const DWORD WindowModeExStyles[10] = {0x300, 0x300, 0x0,   0x80,  0x80,
                                       0x100, 0x300, 0x300, 0x300, 0x100};
 
 WindowStateRecord WindowState;
+
+namespace {
+
+// Settings read when the window is made: refused once it exists, since they would not apply.
+bool WindowMade() { return LibraryInitialised || LibraryStarting; }
+
+int SetBeforeStart(int* setting, int value) {
+  if (WindowMade()) return -1;
+  *setting = value;
+  return 0;
+}
+
+}  // namespace
+
+int SetWindowTitle(const char* title) {
+  if (title == nullptr || strlen(title) >= sizeof WindowTitle) return -1;
+  strcpy(WindowTitle, title);
+  WindowTitleSet = 1;
+  if (WindowState.mainWindow != nullptr && !ExternalWindow)
+    SetWindowTextA(WindowState.mainWindow, WindowTitle);
+  return 0;
+}
+
+int SetWindowClassName(const char* name) {
+  if (WindowMade() || name == nullptr || name[0] == '\0' || strlen(name) >= sizeof WindowClassName)
+    return -1;
+  strcpy(WindowClassName, name);
+  WindowClassNameSet = 1;
+  return 0;
+}
+
+int SetAllowDoubleStart(int flag) { return SetBeforeStart(&AllowDoubleStart, flag != 0); }
+
+int SetRunWhenInactive(int flag) {
+  RunWhenInactive = flag != 0;
+  return 0;
+}
+
+int SetWindowStyle(int style) {
+  if (style < 0 || style > 9) return -1;
+  return SetBeforeStart(&WindowStyleIndex, style);
+}
+
+int SetWindowResizable(int flag) { return SetBeforeStart(&ResizableWindow, flag != 0); }
+
+int SetModeSwitchByUser(int flag) { return SetBeforeStart(&ModeSwitchByUser, flag != 0); }
+
+int SetModeSwitchCallback(void (*callback)(int userData), int userData) {
+  ModeSwitchCallback = callback;
+  ModeSwitchUserData = userData;
+  return 0;
+}
+
+int SetActivationCallback(void (*callback)(int active, int userData), int userData) {
+  ActivationCallback = callback;
+  ActivationUserData = userData;
+  return 0;
+}
+
+int SetWindowIconId(int resourceId) {
+  if (resourceId < 0 || resourceId > 0xFFFF) return -1;
+  if (WindowMade()) return -1;
+  IconResourceId = static_cast<WORD>(resourceId);
+  return 0;
+}
+
+int SetWindowPosition(int x, int y) {
+  if (WindowMade()) return -1;
+  WindowX = x;
+  WindowY = y;
+  WindowPositionSet = 1;
+  return 0;
+}
+
+int SetWindowSize(int width, int height) {
+  if (WindowMade() || width <= 0 || height <= 0) return -1;
+  WindowWidth = width;
+  WindowHeight = height;
+  WindowSizeSet = 1;
+  return 0;
+}
+
+int SetWindowScale(double scaleX, double scaleY) {
+  if (WindowMade() || !(scaleX > 0.0) || !(scaleY > 0.0)) return -1;
+  ScaleRateX = scaleX;
+  ScaleRateY = scaleY;
+  return 0;
+}
+
+int SetClipCursorToWindow(int flag) {
+  ClipCursorToWindow = flag != 0;
+  return 0;
+}
+
+int SetSystemKeyMenuOff(int flag) { return SetBeforeStart(&SystemKeyMenuOff, flag != 0); }
+
+int SetWindowHidden(int flag) { return SetBeforeStart(&HiddenWindow, flag != 0); }
 
 }  // namespace LmLib

@@ -80,11 +80,33 @@ void TurnScreenSaverOff() {
   SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, FALSE, nullptr, SPIF_SENDCHANGE);
 }
 
+// The part of a path after its last folder separator, stepping over double-byte characters
+// whose second byte looks like a backslash.
+const char* FileNamePart(const char* path) {
+  const char* name = path;
+  for (const char* p = path; *p; ++p) {
+    if (IsDBCSLeadByte(static_cast<BYTE>(*p)) && p[1] != '\0') {
+      ++p;
+    } else if (*p == '\\' || *p == '/' || *p == ':') {
+      name = p + 1;
+    }
+  }
+  return name;
+}
+
+// The class name is what the double-start check looks for, so it must tell programs apart: the
+// program's own title when it set one, else a fixed prefix and the program's file name. Two
+// copies of one game share it; two different games built on the library do not.
 void DefaultClassName() {
-  if (WindowClassName[0] != '\0') return;
-  const char* name = WindowTitle[0] != '\0' ? WindowTitle : "L123987M";
-  strncpy(WindowClassName, name, sizeof WindowClassName - 1);
-  WindowClassName[sizeof WindowClassName - 1] = '\0';
+  if (WindowClassNameSet) return;
+  if (WindowTitleSet) {
+    snprintf(WindowClassName, sizeof WindowClassName, "%s", WindowTitle);
+    return;
+  }
+  char path[MAX_PATH] = "";
+  const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+  if (length == 0 || length >= sizeof path) path[0] = '\0';
+  snprintf(WindowClassName, sizeof WindowClassName, "L123987M%s", FileNamePart(path));
 }
 
 int CheckDoubleStart() {
@@ -246,7 +268,7 @@ int StartMainWindow() {
   SystemFacts.desktopColorBits = DesktopColorBits();
   ReadDrawingSize(&WindowState.drawWidth, &WindowState.drawHeight);
   RunTimerPrecisionTest();
-  SeedRandom(static_cast<uint32_t>(ClockMilliseconds()));
+  SeedRandom(ClockMilliseconds());
   TurnScreenSaverOff();
   ChooseLibraryCharSet(static_cast<int>(GetOEMCP()));
 

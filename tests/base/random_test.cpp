@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "base/random.h"
 
 using namespace LmLib;
@@ -37,7 +39,7 @@ TEST(SeedRandom, SeedingRuleAndOutputsForFixedSeeds) {
     word0 |= x >> 16;
     EXPECT_EQ(word0, e.state0);
 
-    SeedRandom(e.seed);
+    SeedRandom(static_cast<int>(e.seed));
     EXPECT_EQ(RandomGenerator.seeded, 1);
     // One block is generated at once: the outputs are ready before anything is drawn.
     EXPECT_EQ(RandomGenerator.output[0], e.out0);
@@ -69,7 +71,7 @@ TEST(SeedRandom, StateWordsFollowTheSeedingRule) {
     EXPECT_EQ(words[623], e.state623);
     // The generator's own words after one block: word 0 of the twisted state comes from seeded
     // words 0, 1 and 397.
-    SeedRandom(e.seed);
+    SeedRandom(static_cast<int>(e.seed));
     const uint32_t y = (words[0] & 0x80000000u) | (words[1] & 0x7FFFFFFFu);
     const uint32_t twisted = words[397] ^ (y >> 1) ^ ((y & 1u) ? 0x9908B0DFu : 0u);
     EXPECT_EQ(RandomGenerator.state[0], twisted);
@@ -77,9 +79,44 @@ TEST(SeedRandom, StateWordsFollowTheSeedingRule) {
 }
 
 TEST(SeedRandom, ReseedingRestartsTheSequence) {
-  SeedRandom(99u);
+  SeedRandom(99);
   const uint32_t first = NextRandomWord();
   NextRandomWord();
-  SeedRandom(99u);
+  SeedRandom(99);
   EXPECT_EQ(NextRandomWord(), first);
+}
+
+// Each range gets every value, nothing outside it, and no value far from its share: a modulo or
+// an off-by-one at max shows here.
+TEST(GetRandom, StaysInsideZeroToMaxAndCoversItEvenly) {
+  SeedRandom(2024);
+  for (int max : {0, 1, 2, 6, 9}) {
+    std::vector<int> counts(static_cast<size_t>(max) + 1, 0);
+    const int draws = 2000 * (max + 1);
+    for (int i = 0; i < draws; ++i) {
+      const int value = GetRandom(max);
+      ASSERT_GE(value, 0);
+      ASSERT_LE(value, max);
+      ++counts[static_cast<size_t>(value)];
+    }
+    for (int count : counts) {
+      EXPECT_GT(count, 1700) << "max " << max;
+      EXPECT_LT(count, 2300) << "max " << max;
+    }
+  }
+  EXPECT_EQ(GetRandom(-1), -1);
+  const int huge = GetRandom(0x7FFFFFFF);
+  EXPECT_GE(huge, 0);
+}
+
+// A game that seeds gets the same game again: the sequence of numbers follows the seed alone.
+TEST(GetRandom, TheSameSeedGivesTheSameNumbers) {
+  std::vector<int> first, second;
+  SeedRandom(77);
+  for (int i = 0; i < 50; ++i) first.push_back(GetRandom(1000));
+  SeedRandom(78);
+  GetRandom(1000);
+  SeedRandom(77);
+  for (int i = 0; i < 50; ++i) second.push_back(GetRandom(1000));
+  EXPECT_EQ(first, second);
 }

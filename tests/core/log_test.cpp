@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/log.h"
+#include "core/log_lines.h"
 #include "core/memory.h"
 #include "platform/clock.h"
 #include "platform/debug.h"
@@ -180,3 +181,70 @@ TEST_F(LogTest, AnEmptyFolderLeavesTheDriveRootAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> callbackLines;
+void CatchLine(const char* utf8Line, void* user) {
+  callbackLines.emplace_back(utf8Line);
+  ++*static_cast<int*>(user);
+}
+
+}  // namespace
+
+// The program hears whole lines in UTF-8, however the library writes them in pieces, and the
+// last line that reports a failure is what GetLastErrorText says until the next call clears it.
+TEST_F(LogTest, CallbackGetsWholeUtf8LinesAndFailuresBecomeTheLastError) {
+  int calls = 0;
+  callbackLines.clear();
+  ASSERT_EQ(LmLib::SetLogCallback(CatchLine, &calls), 0);
+  LmLib::ClearLastError();
+  EXPECT_STREQ(LmLib::GetLastErrorText(), "");
+
+  LmLib::LogAdd("ファイル ");
+  LmLib::LogAdd("表.png");
+  EXPECT_EQ(calls, 0) << "a line is handed on once it is complete";
+  LmLib::LogAdd(" の読み込みに失敗しました\n");
+  LmLib::LogAddFormat("読み込み完了 %d", 3);
+  LmLib::SetLogCallback(nullptr, nullptr);
+  LmLib::LogAdd("誰にも渡らない行\n");
+
+  const std::vector<std::string> expected = {u8"ファイル 表.png の読み込みに失敗しました",
+                                             u8"読み込み完了 3"};
+  EXPECT_EQ(callbackLines, expected);
+  EXPECT_EQ(calls, 2);
+  EXPECT_STREQ(LmLib::GetLastErrorText(), expected[0].c_str())
+      << "a later line that is not a failure leaves the last failure";
+  LmLib::ClearLastError();
+  EXPECT_STREQ(LmLib::GetLastErrorText(), "");
+}
+
+// The failure words of the library's own lines are recognised; reports are not.
+TEST_F(LogTest, FailureLinesAreToldFromReports) {
+  const struct {
+    const char* line;
+    bool failure;
+  } cases[] = {
+      {"ＣＯＭの初期化に失敗しました", true},
+      {"フォントハンドル値が異常です", true},
+      {"サポート外のオーディオフォーマットです。", true},
+      {"同時に開けるファイルの数が限界を超えました", true},
+      {"成功しました", false},
+      {"ウインドウの作成に成功しました", false},
+      {"DirectSound の初期化を行います", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LmLib::IsFailureLine(c.line), c.failure) << c.line;
+}
+
+// With the file switched off nothing reaches Log.txt, but the program still hears the lines.
+TEST_F(LogTest, LogOffStillTellsTheProgram) {
+  int calls = 0;
+  callbackLines.clear();
+  LmLib::SetLogCallback(CatchLine, &calls);
+  LmLib::LogOff = 1;
+  LmLib::LogAdd("テクスチャの作成に失敗しました\n");
+  LmLib::SetLogCallback(nullptr, nullptr);
+  EXPECT_EQ(lmtest::ReadCapturedLog(), "");
+  ASSERT_EQ(calls, 1);
+  EXPECT_STREQ(LmLib::GetLastErrorText(), u8"テクスチャの作成に失敗しました");
+}
