@@ -1,5 +1,7 @@
 #pragma once
 // The handle type of files: a handle that owns one open stream of the installed set.
+#include <cstdint>
+
 #include "core/handle.h"
 #include "file/stream.h"
 
@@ -8,6 +10,8 @@ namespace LmLib {
 struct FileHandleRecord {
   HandleHeader header;
   StreamHandle stream;
+  // Taken once at open: every seek is checked against it, and the stream set has no size call.
+  int64_t size;
 };
 
 extern HandleTable FileHandleTable;

@@ -204,8 +204,8 @@ int CreateFontBody(FontRecord* f, const FontSettingsRecord* settings, int onWork
   return 0;
 }
 
-int CreateFontToHandle(const char* face, int size, int thickness, int fontType, int charSet,
-                       int edgeSize, int italic, int handle, int asynchronous) {
+int CreateFontHandle(const char* face, int size, int thickness, int fontType, int charSet,
+                     int edgeSize, int italic, int handle, int asynchronous) {
   if (!FontTable.initialised) return -1;
   FontSettingsRecord s;
   memset(&s, 0, sizeof(s));
@@ -232,6 +232,15 @@ int CreateFontToHandle(const char* face, int size, int thickness, int fontType, 
     return -1;
   }
   return h;
+}
+
+// A game's call also follows the library-wide switch (SetAsyncLoad); the library's own fonts
+// (the default font, the log's, re-creation after a device rebuild) are used at once and are
+// always made on the spot through CreateFontHandle.
+int CreateFontToHandle(const char* face, int size, int thickness, int fontType, int charSet,
+                       int edgeSize, int italic, int handle, int asynchronous) {
+  return CreateFontHandle(face, size, thickness, fontType, charSet, edgeSize, italic, handle,
+                          asynchronous || AsyncLoadSetting ? 1 : 0);
 }
 
 }  // namespace LmLib

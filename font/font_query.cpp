@@ -45,8 +45,8 @@ int ChangeDefaultFont(const char* face, int size, int thickness) {
   TextCopyBounded(d.faceName, name, (int)sizeof(d.faceName) - 1);
   d.size = size;
   d.thickness = thickness;
-  int handle = CreateFontToHandle(d.faceName, d.size, d.thickness, d.fontType, d.charSet,
-                                  d.edgeSize, d.italic, FontSystem.defaultFont, 0);
+  int handle = CreateFontHandle(d.faceName, d.size, d.thickness, d.fontType, d.charSet, d.edgeSize,
+                                d.italic, FontSystem.defaultFont, 0);
   FontSystem.defaultFont = handle;
   return handle < 0 ? -1 : 0;
 }

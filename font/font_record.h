@@ -140,6 +140,9 @@ void ReleaseCacheTexture(FontRecord* f);
 
 // Creation (font_create.cpp).
 int CreateFontBody(FontRecord* f, const FontSettingsRecord* s, int onWorker);
+// CreateFontToHandle without the library-wide asynchronous switch: asynchronous alone decides.
+int CreateFontHandle(const char* face, int size, int thickness, int fontType, int charSet,
+                     int edgeSize, int italic, int handle, int asynchronous);
 
 // Drawing (font_draw.cpp, font_draw_soft.cpp).
 int DrawGlyphsDevice(FontRecord* f, float x, float y, const char* text, int length, int color,

@@ -56,8 +56,8 @@ int InitialiseFonts(int makeDefault) {
   FontSystem.defaultFont = -1;
   if (makeDefault) {
     const FontSettingsRecord& d = FontSystem.defaults;
-    FontSystem.defaultFont = CreateFontToHandle(d.faceName, d.size, d.thickness, d.fontType,
-                                                d.charSet, d.edgeSize, d.italic, -1, 0);
+    FontSystem.defaultFont = CreateFontHandle(d.faceName, d.size, d.thickness, d.fontType,
+                                              d.charSet, d.edgeSize, d.italic, -1, 0);
   }
   LogOutdent();
   LogAdd("フォントの初期化は正常に終了しました\n");
@@ -84,7 +84,7 @@ void ReleaseFonts() { FontSystemEnd(); }
 void RecreateFonts() { RecreateAllFonts(); }
 
 // What the on-screen log needs of the font system.
-int LogFontCreate() { return CreateFontToHandle(nullptr, 16, 4, 1, -1, -1, 0, -1, 0); }
+int LogFontCreate() { return CreateFontHandle(nullptr, 16, 4, 1, -1, -1, 0, -1, 0); }
 int LogFontDraw(int x, int y, const char* text, int color, int handle, int edgeColor) {
   return DrawTextWithFont(x, y, text, color, handle, edgeColor, 0);
 }
@@ -139,8 +139,8 @@ int RecreateAllFonts() {
     int* watcher = f->lostFlag;
     f->lostFlag = nullptr;
     DeleteFont(handle);
-    int again = CreateFontToHandle(s.faceName, s.size, s.thickness, s.fontType, s.charSet,
-                                   s.edgeSize, s.italic, handle, 0);
+    int again = CreateFontHandle(s.faceName, s.size, s.thickness, s.fontType, s.charSet, s.edgeSize,
+                                 s.italic, handle, 0);
     if (again < 0) {
       if (watcher) *watcher = 1;
       continue;

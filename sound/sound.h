@@ -23,7 +23,8 @@ struct StreamSource;
 int StartSound();
 int EndSound();
 
-// LoadSoundFile with explicit load settings (null: the current SoundLoadSettings).
+// LoadSoundFile with explicit load settings (null: the current SoundLoadSettings), always
+// loaded at once (the asynchronous switch is not consulted).
 int LoadSoundFileWithSettings(const char* path, int bufferCount,
                               const SoundLoadSettingsRecord* settings);
 // An empty sound handle for AddSreamSound, or -1.

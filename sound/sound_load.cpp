@@ -243,21 +243,15 @@ int QueueSoundLoad(int handle, const char* fileName, int count,
   return AsyncLoadQueue(q, &SoundTable, handle);
 }
 
-}  // namespace
-
-int LoadSoundFile(const char* path, int count) {
-  return LoadSoundFileWithSettings(path, count, nullptr);
-}
-
-int LoadSoundFileWithSettings(const char* path, int count,
-                              const SoundLoadSettingsRecord* settings) {
+int LoadSound(const char* path, int count, const SoundLoadSettingsRecord* settings,
+              int asynchronous) {
   if (!SoundState.started || !path) return -1;
   SoundLoadSettingsRecord use = settings ? *settings : SoundLoadSettings;
   if (count > kMaxSoundBuffers) count = kMaxSoundBuffers;
   if (count < 1) count = 1;
   const int handle = HandleCreate(&SoundTable, -1);
   if (handle < 0) return -1;
-  if (AsyncLoadSetting && !OnAsyncWorker()) {
+  if (asynchronous && !OnAsyncWorker()) {
     if (QueueSoundLoad(handle, path, count, &use) == 0) return handle;
     HandleDelete(&SoundTable, handle);
     return -1;
@@ -267,6 +261,19 @@ int LoadSoundFileWithSettings(const char* path, int count,
     return -1;
   }
   return handle;
+}
+
+}  // namespace
+
+// Only a game's own call follows the asynchronous switch: the library's loads with settings (a
+// movie's sound track) use their handle at once.
+int LoadSoundFile(const char* path, int count) {
+  return LoadSound(path, count, nullptr, AsyncLoadSetting);
+}
+
+int LoadSoundFileWithSettings(const char* path, int count,
+                              const SoundLoadSettingsRecord* settings) {
+  return LoadSound(path, count, settings, 0);
 }
 
 int MakeStreamSoundHandle() {
