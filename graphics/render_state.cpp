@@ -146,6 +146,15 @@ void ApplyStages(bool twoTextures) {
 
 int DeviceHasBlendOp() { return DeviceCaps.subtractiveBlend; }
 
+int BlendModeFactors(int mode, int withBlendOp, uint32_t* src, uint32_t* dest, uint32_t* op) {
+  if (mode < 0 || mode > 16) mode = 0;
+  const BlendRow& row = mode == 3 && withBlendOp ? kSubtractWithBlendOp : kBlendTable[mode];
+  *src = row.src;
+  *dest = row.dest;
+  *op = row.op;
+  return row.enabled;
+}
+
 void ApplySamplerFilter(int stages) {
   int n = stages > 4 ? stages : 4;
   static const uint32_t kFilters[3][3] = {{kFilterPoint, kFilterPoint, kFilterNone},

@@ -73,5 +73,8 @@ int EndSceneIfOpen();
 
 // Supported by the device: blend operations (REVSUBTRACT).
 int DeviceHasBlendOp();
+// The device blend factors and operation of a blend mode (the D3DBLEND_ and D3DBLENDOP_ values);
+// withBlendOp picks the one-step subtraction of mode 3. 0 when the mode draws unblended.
+int BlendModeFactors(int mode, int withBlendOp, uint32_t* src, uint32_t* dest, uint32_t* op);
 
 }  // namespace LmLib
