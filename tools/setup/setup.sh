@@ -36,6 +36,8 @@ PACKAGES=(
   sox vorbis-tools lame mpg123 gstreamer1.0-tools
   # test helpers and checks
   python3 libc-bin shellcheck clang-format
+  # the API reference built from the public header
+  doxygen
 )
 
 missing_packages() {
@@ -100,7 +102,25 @@ fetch_source() {
   if [ ! -d "$out" ]; then
     (cd "$dir" && dpkg-source --no-check -x "$dsc" "$out" >/dev/null)
   fi
+  patch_source "$name" "$out"
   echo "$out"
+}
+
+# Our own fixes to Debian's sources: tools/setup/<source package>-*.patch, each saying at its
+# head why. A patch that already reverses cleanly is in the copy and is left alone.
+patch_source() {
+  local name=$1 dir=$2 p
+  for p in "$ROOT"/tools/setup/"$name"-*.patch; do
+    [ -f "$p" ] || continue
+    patch -d "$dir" -p1 -R -s -f --dry-run < "$p" >/dev/null 2>&1 && continue
+    patch -d "$dir" -p1 -s -f < "$p" >&2 || { echo "setup: $p does not apply to $dir" >&2; exit 1; }
+  done
+}
+
+# One line naming a package's patches as they are now: a finished build of the libraries keeps
+# it, so a package whose patches changed since is built again.
+patch_stamp() {
+  cat "$ROOT"/tools/setup/"$1"-*.patch 2>/dev/null | sha256sum | cut -d' ' -f1
 }
 
 deps_failed() {
@@ -117,6 +137,13 @@ autotools_build() {
     && make -j"$(nproc)" && make install) >> "$DEPS/build-$arch.log" 2>&1 || deps_failed
 }
 
+build_libvorbis() {
+  local src
+  src=$(fetch_source libvorbis)
+  autotools_build "$src" --with-ogg="$PREFIX"
+  patch_stamp libvorbis > "$PREFIX/.libvorbis-patches"
+}
+
 stage_deps() {
   build_deps i686
   build_deps x86_64
@@ -126,13 +153,17 @@ build_deps() {
   local arch=$1
   HOST=$arch-w64-mingw32
   PREFIX=$DEPS/$arch
+  export PKG_CONFIG_LIBDIR=$PREFIX/lib/pkgconfig
+  local src
   if [ -f "$PREFIX/.complete" ]; then
+    if [ "$(cat "$PREFIX/.libvorbis-patches" 2>/dev/null)" != "$(patch_stamp libvorbis)" ]; then
+      say "deps: libvorbis again ($arch), its patches changed"
+      build_libvorbis
+    fi
     say "deps: present in $PREFIX"
     return
   fi
   mkdir -p "$PREFIX/lib" "$PREFIX/include"
-  export PKG_CONFIG_LIBDIR=$PREFIX/lib/pkgconfig
-  local src
   say "deps: libpng ($arch)"
   src=$(fetch_source libpng1.6)
   autotools_build "$src"
@@ -148,8 +179,7 @@ build_deps() {
   src=$(fetch_source libogg)
   autotools_build "$src"
   say "deps: libvorbis ($arch)"
-  src=$(fetch_source libvorbis)
-  autotools_build "$src" --with-ogg="$PREFIX"
+  build_libvorbis
   say "deps: libtheora ($arch)"
   src=$(fetch_source libtheora)
   (cd "$src" && ./configure --host="$HOST" --prefix="$PREFIX" --enable-static --disable-shared \
