@@ -1,5 +1,7 @@
 // Writes the image fuzz targets' seed corpus from the test fixtures.
-//   make_image_seeds <dir>    → <dir>/bmp, jpeg, png, bgra, tga, dds, decode
+//   make_image_seeds <dir>    → <dir>/bmp, jpeg, png, bgra, tga, dds, decode, load
+// The load seeds pair an image with an alpha image of another kind, in the load target's input
+// layout: flags, the image's length, the image, the alpha image.
 #include <png.h>
 #include <sys/stat.h>
 
@@ -16,14 +18,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string root = argv[1];
-  const char* kinds[] = {"bmp", "jpeg", "png", "bgra", "tga", "dds", "decode"};
+  const char* kinds[] = {"bmp", "jpeg", "png", "bgra", "tga", "dds", "decode", "load"};
   mkdir(root.c_str(), 0755);
   for (const char* k : kinds) mkdir((root + "/" + k).c_str(), 0755);
   int count = 0;
+  std::vector<Bytes> all;
   auto put = [&](const char* kind, const Bytes& b) {
     std::string name = std::string(kind) + "_" + std::to_string(count++);
     WriteFile(root + "/" + kind + "/" + name, b);
     WriteFile(root + "/decode/" + name, b);
+    all.push_back(b);
   };
   Picture p = TestPicture(9, 7, true), small = TestPicture(4, 4, false);
   std::vector<uint32_t> pal;
@@ -60,6 +64,15 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 5; i++)
     put("dds",
         BuildDdsFourCc(8, 8, dxt[i], Bytes(i == 0 ? 56 : 112, uint8_t(0x35 * i + 1)), 4, true));
+  // Every image once, with the next one as its alpha image; odd ones mirrored.
+  for (size_t i = 0; i < all.size(); i++) {
+    Bytes load = {uint8_t(i & 1)};
+    Put32(load, uint32_t(all[i].size()));
+    load.insert(load.end(), all[i].begin(), all[i].end());
+    const Bytes& alpha = all[(i + 1) % all.size()];
+    load.insert(load.end(), alpha.begin(), alpha.end());
+    WriteFile(root + "/load/load_" + std::to_string(i), load);
+  }
   printf("%d seeds\n", count);
   return 0;
 }
