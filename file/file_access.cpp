@@ -46,7 +46,7 @@ int FileOpen(const char* path) {
     return -1;
   }
   if (!FileHandleTable.initialised) {
-    LogAddFormat("ライブラリの初期化前なのでファイル %s を開けません", path);
+    LogAddFormat("ライブラリが初期化されていないのでファイル %s を開けません", path);
     return -1;
   }
   PlatformLockEnter(&FileHandleTable.lock);

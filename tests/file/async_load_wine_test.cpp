@@ -154,6 +154,15 @@ class AsyncLoadWine : public ::testing::Test {
     ASSERT_EQ(SetDrawTarget(kBackScreen), 0);
   }
   static void TearDownTestSuite() {
+    // A game may quit while its loads are still queued or running: EndLibrary must end them
+    // without a crash or a leak.
+    SetAsyncLoad(1);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_GE(LoadGraphic("pic.png"), 0);
+      EXPECT_GE(LoadSoundFile("gated_tone.wav"), 0);
+      EXPECT_GE(CreateFontToHandle(nullptr, 20 + i, 6), 0);
+    }
+    EXPECT_GT(PendingLoadCount(), 0);
     SetAsyncLoad(0);
     EXPECT_EQ(EndLibrary(), 0);
     const std::string log = lmtest::ReadCapturedLog();
