@@ -110,6 +110,7 @@ void StartPlay(Game* g) {
 }
 
 void EndPlay(Game* g) {
+  LmLib::LogAddFormat("lmgame: game ended; score %d", g->world.score);
   if (g->world.score > g->highScore) {
     g->highScore = g->world.score;
     if (!SaveHighScore(g->highScore)) LmLib::LogAddFormat("lmgame: cannot write highscore.txt");

@@ -6,10 +6,10 @@ play:    waits for the title, presses Space, finds the ship on the screen, holds
          still) and resumes; fires once while recording the PulseAudio null sink's monitor and
          checks that the shot's 2 kHz blip is heard after the press and not before; Escape to
          the title, Escape again; exit code 0, an empty allocation dump, and highscore.txt (given
-         damaged beforehand, so it counts as 0) holds a number and a line end.
+         damaged beforehand, so it counts as 0) holds the game's score and a line end.
 attract: --attract SECONDS with a seed: exit code 0 after that time, no failure line in Log.txt,
          an empty allocation dump, the allocation count after the first wave equal to the one at
-         the end, and highscore.txt still holding the score it was given (or a higher one).
+         the end, and highscore.txt holding the best of the score it was given and the games'.
 
   run_lmgame.py --exe lmgame.exe --archive lmgame.lma --mode play|attract [--seconds S]
                 [--screenshot out.png]
@@ -305,10 +305,14 @@ def main():
         except OSError:
             saved = b""
         print("highscore.txt:", saved)
+        # The best of the score it was given (a damaged file gives 0) and the games played.
+        scores = [int(found) for line in lines
+                  for found in re.findall(r"lmgame: game ended; score (\d+)", line)]
+        best = max([given_score] + scores)
         found = re.fullmatch(rb"(\d+)\r?\n", saved)
-        if not found or int(found.group(1)) < given_score:
-            failures.append(f"highscore.txt holds {saved!r}, not a number of at least "
-                            f"{given_score} and a line end")
+        if not found or int(found.group(1)) != best:
+            failures.append(f"highscore.txt holds {saved!r}, not {best} and a line end (games "
+                            f"scored {scores})")
         if failures:
             sys.stdout.write("---- Log.txt\n" + "\n".join(lines[-60:]) + "\n----\n")
     finally:
