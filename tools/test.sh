@@ -23,6 +23,7 @@ stage "set-up" tools/setup/setup.sh
 stage "shell scripts (shellcheck)" tools/check-scripts.sh
 stage "folder layering (include graph)" tools/include-graph.sh
 stage "source format (fix with tools/format-check.sh --fix FILE...)" tools/format-check.sh
+stage "API reference (every public declaration has its contract)" tools/docs.sh
 stage "build (host, win32 and the build that runs the Windows tests)" tools/build.sh all
 # shellcheck source=tools/wine/env.sh
 . tools/wine/env.sh
@@ -34,35 +35,18 @@ echo "== host build tests"
 ctest --test-dir build/host --output-on-failure -j2 || failed+=("host tests")
 
 echo "== Windows build tests (Wine, build/$LMLIB_WIN_BUILD)"
-# shellcheck source=tools/xvfb.sh
-. tools/xvfb.sh
-# shellcheck source=tools/pulse.sh
-. tools/pulse.sh
-export WINEPREFIX=$ROOT/build/wine WINEDEBUG=-all
-wineserver -k 2>/dev/null || true
-wineserver -w 2>/dev/null || true
-cleanup() {
-  stop_xvfb
-  if declare -F stop_pulse >/dev/null; then stop_pulse; fi
-  wineserver -k 2>/dev/null || true
-}
-trap cleanup EXIT
-start_xvfb 1024x768x24 || { echo "test.sh: the virtual display did not start" >&2; exit 1; }
-if declare -F start_pulse >/dev/null; then
-  start_pulse || { echo "test.sh: the PulseAudio null sink did not start" >&2; exit 1; }
-fi
-# Under Wine on a virtual display, a few tests still fail now and then (a picture lost to a
-# deactivation, a recording cut short under load, a rare hang): each gets up to three runs, one
-# at a time, and a test that fails all three fails the stage.
-ctest --test-dir "build/$LMLIB_WIN_BUILD" --output-on-failure -j1 --repeat until-pass:3 \
-  -LE 'e2e' \
-  || failed+=("Windows tests")
-wineserver -k 2>/dev/null || true
-wineserver -w 2>/dev/null || true
+# shellcheck source=tools/test-session.sh
+. tools/test-session.sh
+trap stop_test_session EXIT
+start_test_session || exit 1
+# One run each: a test that fails its first run fails the stage (a player's machine gives no
+# second try). Each test has a time limit sized to it, so a hang ends the run and names the test.
+# shellcheck disable=SC2119  # the stage takes extra ctest arguments; here there are none
+windows_tests || failed+=("Windows tests")
 
 echo "== End-to-end runs of the application (Wine)"
-ctest --test-dir "build/$LMLIB_WIN_BUILD" --output-on-failure --repeat until-pass:3 -L e2e \
-  || failed+=("end-to-end runs")
+# shellcheck disable=SC2119
+e2e_runs || failed+=("end-to-end runs")
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "test.sh: failed: ${failed[*]}" >&2

@@ -7,7 +7,8 @@ program ends by itself at the movie's end with exit code 0 and an empty allocati
 --record MS it also records the PulseAudio null sink's monitor while the movie plays (the sink
 must be up, as tools/pulse.sh brings it) and expects the movie's 440 Hz tone for MS ms (±5 %),
 in step with the picture: at each screenshot the frame shown is the one for the time of the tone
-heard so far (the recording's length then, less the tone's onset in it), within SYNC_MS.
+heard so far (the recording's length while the screenshot was taken, less the tone's onset in
+it and the silences the sound server inserted before then), within SYNC_MS.
 
   run_lmmovie.py --exe lmmovie.exe --movie screen.ogv [--refused] [--record MS]
                  [--screenshot out.png]
@@ -22,6 +23,8 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "app"))
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "sound"))
+import analyse_recording  # noqa: E402  (the gaps in a recording)
 import run_app  # noqa: E402  (Xvfb, window and picture helpers)
 
 WIDTH, HEIGHT = 160, 120  # the movie's picture, drawn at (0, 0)
@@ -77,14 +80,33 @@ def recorded_ms(path):
     return os.path.getsize(path) / BYTES_PER_MS if os.path.exists(path) else 0.0
 
 
-def sync_failures(seen, onset_ms, length_ms):
-    """seen: (frame, recording length in ms when it was on the screen). The last frame stays on
-    the screen after the end, so it is not compared."""
+def heard_ms(at, onset_ms, gaps):
+    """The tone heard by `at` ms of the recording. On a loaded machine the sound server falls
+    behind now and then and plays silence meanwhile; the track resumes where it stopped, and
+    its play time (the movie's clock) stood still meanwhile, so the silence is no tone heard."""
+    silent = sum(max(0.0, min(at, start + length) - start) for start, length in gaps)
+    return at - onset_ms - silent
+
+
+def sync_failures(seen, onset_ms, length_ms, gaps):
+    """seen: (frame, recording length in ms before and after the screenshot that showed it): the
+    picture was taken somewhere in between. The last frame stays on the screen after the end, so
+    it is not compared."""
     last = length_ms * FPS // 1000 - 1
-    offsets = [(frame, round(at - onset_ms - (frame * 1000 / FPS + 500 / FPS)))
-               for frame, at in seen if frame < last]
-    print("picture against sound (frame, ms the sound is ahead):", offsets)
-    late = [o for o in offsets if abs(o[1]) > SYNC_MS]
+    offsets = []
+    for frame, before, after in seen:
+        if frame >= last:
+            continue
+        middle = frame * 1000 / FPS + 500 / FPS  # the frame's time, halfway through its showing
+        offsets.append((frame, round(heard_ms(before, onset_ms, gaps) - middle),
+                        round(heard_ms(after, onset_ms, gaps) - middle)))
+    print("picture against sound (frame, ms the sound is ahead before and after the screenshot):",
+          offsets)
+    if gaps:
+        print(f"the sound server's silences (start, length in ms): "
+              f"{[(round(start), round(length)) for start, length in gaps]}")
+    # Out of step only when it was so at every moment the screenshot may have been taken.
+    late = [o for o in offsets if o[1] > SYNC_MS or o[2] < -SYNC_MS]
     return [f"picture and sound out of step by more than {SYNC_MS} ms: {late}"] if late else []
 
 
@@ -116,7 +138,7 @@ def main():
     recorder = None
     shot = args.screenshot or os.path.join(work, "screenshot.png")
     recording = os.path.join(work, "recording.raw")
-    seen = []  # (frame, recording length in ms) while recording
+    seen = []  # (frame, recording length in ms before and after its screenshot) while recording
     try:
         run_app.stop_wineserver(env)
         wine = os.environ.get("LMLIB_WINE") or subprocess.run(
@@ -143,13 +165,13 @@ def main():
                     if subprocess.run(["import", "-window", "root", shot], env=env,
                                       stderr=subprocess.DEVNULL).returncode != 0:
                         continue
-                    at = (before + recorded_ms(recording)) / 2
+                    after = recorded_ms(recording)
                     origin = run_app.client_origin(env, 640, 480)
                     frame = shown_frame(shot, origin) if origin else None
                     if frame is not None:
                         frames.append(frame)
                         if recorder:
-                            seen.append((frame, at))
+                            seen.append((frame, before, after))
         code = app.wait(timeout=60)
         code = run_app.signed_exit_code(code)
         print(f"Exit code: {code}; frames seen: {frames}")
@@ -185,7 +207,8 @@ def main():
             onset = [float(word.split("=")[1]) for word in analysis.stdout.split()
                      if word.startswith("onset_ms=")]
             if onset:
-                failures += sync_failures(seen, onset[0], args.record)
+                failures += sync_failures(seen, onset[0], args.record,
+                                          analyse_recording.gaps_ms(recording))
         if not run_app.dump_is_empty(lines):
             failures.append("the allocation dump at the end of Log.txt is not empty")
     finally:

@@ -55,6 +55,26 @@ def frequency(left, first, last, holes):
     return crossings / 2 / seconds if seconds > 0 else 0.0
 
 
+def read_left(path):
+    samples = array.array("h")
+    with open(path, "rb") as f:
+        data = f.read()
+    samples.frombytes(data[: len(data) // 4 * 4])
+    if sys.byteorder != "little":
+        samples.byteswap()
+    return samples[0::2]
+
+
+def gaps_ms(path):
+    """The gaps of the sounding part as (start, length) in ms from the recording's start."""
+    left = read_left(path)
+    span = sounding_span(left, 1000)
+    if span is None:
+        return []
+    return [(start * 1000.0 / RATE, length * 1000.0 / RATE)
+            for start, length in gaps(left, *span)]
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("recording")
@@ -63,13 +83,7 @@ def main():
     parser.add_argument("--peak-at-least", type=int, default=0)
     parser.add_argument("--peak-at-most", type=int, default=40000)
     args = parser.parse_args()
-    samples = array.array("h")
-    with open(args.recording, "rb") as f:
-        data = f.read()
-    samples.frombytes(data[: len(data) // 4 * 4])
-    if sys.byteorder != "little":
-        samples.byteswap()
-    left = samples[0::2]
+    left = read_left(args.recording)
     span = sounding_span(left, 1000)
     if span is None:
         print("silent recording")
