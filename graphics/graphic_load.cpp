@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/log.h"
+#include "core/log_lines.h"
 #include "file/async_loader.h"
 #include "file/main_thread_calls.h"
 #include "graphics/graphic_record.h"
@@ -160,6 +161,7 @@ int RunGraphicRequest(GraphicLoadRequest* r) {
 }
 
 int LoadGraphic(const char* fileName, int flag) {
+  ClearLastError();
   if (!fileName) return -1;
   GraphicLoadRequest r;
   InitRequest(&r);

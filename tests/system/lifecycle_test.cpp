@@ -50,13 +50,18 @@ TEST_F(Lifecycle, StartAndEndTwiceReturnZero) {
 }
 
 TEST_F(Lifecycle, SecondInstanceIsRefusedAfterAFullShutDown) {
-  // Another program's window of the library's default class.
+  // Another copy of this program: a window of the class the library makes for a program without
+  // a title, a fixed prefix and the program's file name.
+  char self[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameA(nullptr, self, sizeof self), 0u);
+  const std::string path = self;
+  const std::string className = "L123987M" + path.substr(path.find_last_of("\\/") + 1);
   WNDCLASSA cls{};
   cls.lpfnWndProc = DefWindowProcA;
   cls.hInstance = GetModuleHandleA(nullptr);
-  cls.lpszClassName = "L123987M";
+  cls.lpszClassName = className.c_str();
   ASSERT_NE(RegisterClassA(&cls), 0);
-  HWND other = CreateWindowA("L123987M", "other", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+  HWND other = CreateWindowA(className.c_str(), "other", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                              cls.hInstance, nullptr);
   ASSERT_NE(other, nullptr);
 
@@ -73,7 +78,7 @@ TEST_F(Lifecycle, SecondInstanceIsRefusedAfterAFullShutDown) {
                       "ＣＯＭを終了... 完了", "Total size:0(0.000kb)  Alloc num:0"});
 
   DestroyWindow(other);
-  UnregisterClassA("L123987M", cls.hInstance);
+  UnregisterClassA(className.c_str(), cls.hInstance);
   LmLib::QuitRequested = 0;
   LmLib::DrawingStopped = 0;
 }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "graphics/screen_mode.h"
@@ -20,6 +21,15 @@
 using namespace LmLib;
 
 namespace {
+
+// The class of a window made for a program without a title: a fixed prefix and the program's
+// file name, so that another program built on the library is not taken for a second copy.
+std::string ProgramClassName() {
+  char self[MAX_PATH] = "";
+  GetModuleFileNameA(nullptr, self, sizeof self);
+  const std::string path = self;
+  return "L123987M" + path.substr(path.find_last_of("\\/") + 1);
+}
 
 class WindowTest : public ::testing::Test {
  protected:
@@ -52,14 +62,16 @@ class WindowTest : public ::testing::Test {
 
 TEST_F(WindowTest, DefaultClassAndCaption) {
   HWND window = WindowState.mainWindow;
-  EXPECT_STREQ(WindowClassName, "L123987M");
+  const std::string className = ProgramClassName();
+  EXPECT_STREQ(WindowClassName, className.c_str());
   EXPECT_STREQ(WindowTitle, "LmLib");
-  EXPECT_EQ(FindWindowA("L123987M", nullptr), window);
+  EXPECT_EQ(FindWindowA(className.c_str(), nullptr), window);
   char text[64] = {};
   GetWindowTextA(window, text, sizeof text);
   EXPECT_STREQ(text, "LmLib");
-  GetClassNameA(window, text, sizeof text);
-  EXPECT_STREQ(text, "L123987M");
+  char classText[300] = {};
+  GetClassNameA(window, classText, sizeof classText);
+  EXPECT_EQ(className, classText);
   RECT client;
   GetClientRect(window, &client);
   EXPECT_EQ(client.right, 640);
@@ -69,21 +81,23 @@ TEST_F(WindowTest, DefaultClassAndCaption) {
   EXPECT_EQ(RandomGenerator.seeded, 1);
 }
 
-TEST_F(WindowTest, EachWheelMessageCountsOneStep) {
+// A message may carry several notches (a fast turn) or a fraction of one (a fine wheel): the
+// rotation is summed as it comes, and GetMouseWheelRotation hands out whole notches.
+TEST_F(WindowTest, WheelMessagesAddUpTheirRotation) {
   HWND window = WindowState.mainWindow;
   const int start = WindowState.wheelVertical;
   SendMessageA(window, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
-  EXPECT_EQ(WindowState.wheelVertical, start + 1);
+  EXPECT_EQ(WindowState.wheelVertical, start + 120);
   SendMessageA(window, WM_MOUSEWHEEL, MAKEWPARAM(0, 600), 0);
-  EXPECT_EQ(WindowState.wheelVertical, start + 2);
+  EXPECT_EQ(WindowState.wheelVertical, start + 720);
   SendMessageA(window, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-1)), 0);
-  EXPECT_EQ(WindowState.wheelVertical, start + 1);
-  SendMessageA(window, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-480)), 0);
+  EXPECT_EQ(WindowState.wheelVertical, start + 719);
+  SendMessageA(window, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-719)), 0);
   EXPECT_EQ(WindowState.wheelVertical, start);
   const int horizontal = WindowState.wheelHorizontal;
   SendMessageA(window, WM_MOUSEHWHEEL, MAKEWPARAM(0, 1), 0);
   SendMessageA(window, WM_MOUSEHWHEEL, MAKEWPARAM(0, 240), 0);
-  EXPECT_EQ(WindowState.wheelHorizontal, horizontal + 2);
+  EXPECT_EQ(WindowState.wheelHorizontal, horizontal + 241);
   EXPECT_EQ(WindowState.wheelVertical, start);
 }
 
@@ -489,13 +503,14 @@ TEST(WindowStart, SecondInstanceIsRefused) {
   WindowTitle[0] = '\0';
   WindowClassName[0] = '\0';
   AllowDoubleStart = 0;
-  // Another program's window with the library's default class.
+  // Another copy of this program: a window of the class the library makes for it.
+  const std::string className = ProgramClassName();
   WNDCLASSA other = {};
   other.lpfnWndProc = DefWindowProcA;
   other.hInstance = GetModuleHandleA(nullptr);
-  other.lpszClassName = "L123987M";
+  other.lpszClassName = className.c_str();
   ASSERT_NE(RegisterClassA(&other), 0);
-  HWND first = CreateWindowA("L123987M", "first", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+  HWND first = CreateWindowA(className.c_str(), "first", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                              other.hInstance, nullptr);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(InitLibrary(), -1);
@@ -503,7 +518,7 @@ TEST(WindowStart, SecondInstanceIsRefused) {
   EXPECT_EQ(DrawingStopped, 1);
   EXPECT_EQ(WindowState.mainWindow, nullptr);
   DestroyWindow(first);
-  UnregisterClassA("L123987M", other.hInstance);
+  UnregisterClassA(className.c_str(), other.hInstance);
 }
 
 // A window the program supplied keeps its place in a full-screen start: the library does not
