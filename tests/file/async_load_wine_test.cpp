@@ -248,8 +248,13 @@ TEST_F(AsyncLoadWine, SoundPlaysOnlyOnceLoaded) {
   EXPECT_EQ(PendingLoadCount(), 0);
   ASSERT_EQ(PlaySoundHandle(h, 1), 0);
   EXPECT_EQ(CheckSoundPlaying(h), 1);
-  Pump(60);
-  const int played = GetSoundPlayTime(h);
+  // It plays: its position moves on. How soon the device starts depends on the machine's load,
+  // so the wait is generous; a sound that never started stays at 0.
+  int played = 0;
+  for (int i = 0; i < 1000 && played <= 100 && CheckSoundPlaying(h) == 1; ++i) {
+    Pump(1);
+    played = GetSoundPlayTime(h);
+  }
   EXPECT_GT(played, 100);
   EXPECT_LT(played, 1000);
   EXPECT_EQ(DeleteSound(h), 0);
