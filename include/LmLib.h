@@ -710,7 +710,9 @@ int DeleteKeyInput(int handle);
 int SetActiveKeyInput(int handle);
 // The active field, or -1.
 int GetActiveKeyInput();
-// 0 while typing goes on, 1 ended with Enter, 2 cancelled with Escape, -1 invalid handle.
+// States of a key-input field (CheckKeyInput).
+enum KeyInputState : int { KeyInputTyping = 0, KeyInputEntered = 1, KeyInputCancelled = 2 };
+// A KeyInputState: typing goes on, ended with Enter or cancelled with Escape; -1 invalid handle.
 int CheckKeyInput(int handle);
 // Copies the text, zero-terminated and cut at a whole character to fit bufferSize; its length.
 int GetKeyInputText(int handle, char* buffer, int bufferSize);

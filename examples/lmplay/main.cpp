@@ -50,15 +50,15 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   LmLib::ChangeWindowMode(1);
   if (LmLib::InitLibrary() < 0) return -1;
   // Start-up chooses whole decoding; the stream choice is made afterwards.
-  if (o.stream) LmLib::SetSoundLoadType(3);
+  if (o.stream) LmLib::SetSoundLoadType(LmLib::SoundLoadStreamFile);
   const int sound = LmLib::LoadSoundFile(o.file, 1);
   if (sound < 0) {
     LmLib::EndLibrary();
     return -1;
   }
-  // Type 0 plays and waits for the end, processing the window's messages meanwhile.
+  // PlayWait plays and waits for the end, processing the window's messages meanwhile.
   for (int play = 0; play <= o.loops; ++play) {
-    if (LmLib::PlaySoundHandle(sound, 0, 1) < 0 || LmLib::PumpMessages() < 0) break;
+    if (LmLib::PlaySoundHandle(sound, LmLib::PlayWait, 1) < 0 || LmLib::PumpMessages() < 0) break;
   }
   LmLib::DeleteSound(sound);
   LmLib::EndLibrary();

@@ -4,8 +4,9 @@
 //
 // FILE is CP932 (Shift-JIS) text, one line per line, at most 16 lines. The lines are drawn in
 // white on black from (16, 16) down, one line height apart (with --vertical: each line runs
-// down from y = 16, the first one rightmost, the last one at x = 16). Any key ends the program. Font types: 0 plain, 1 edged,
-// 2 anti-aliased, 3 anti-aliased and edged; --edge sets the edge width (above 1 edges type 0).
+// down from y = 16, the first one rightmost, the last one at x = 16). Any key ends the program.
+// Font types (LmLib::FontType): 0 plain, 1 edged, 2 anti-aliased, 3 anti-aliased and edged;
+// --edge sets the edge width (above 1 edges type 0).
 #include <windows.h>
 
 #include <cstdio>
@@ -21,7 +22,7 @@ constexpr int kMaxLineBytes = 1024;
 
 struct Options {
   const char* file = nullptr;
-  int size = -1, type = 0, edge = -1, vertical = 0;
+  int size = -1, type = LmLib::FontTypeNormal, edge = -1, vertical = 0;
 };
 
 // A whole number in [low, high], or false.
@@ -42,7 +43,8 @@ const char* ParseOptions(int argc, char** argv, Options* o) {
       if (!more || !ReadNumber(argv[++i], 1, 256, &o->size))
         return "--size には 1 から 256 の数を指定してください";
     } else if (strcmp(a, "--type") == 0) {
-      if (!more || !ReadNumber(argv[++i], 0, 3, &o->type))
+      if (!more ||
+          !ReadNumber(argv[++i], LmLib::FontTypeNormal, LmLib::FontTypeAntialiasedEdge, &o->type))
         return "--type には 0 から 3 の数を指定してください";
     } else if (strcmp(a, "--edge") == 0) {
       if (!more || !ReadNumber(argv[++i], 1, 16, &o->edge))

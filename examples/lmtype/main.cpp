@@ -37,7 +37,7 @@ bool WriteTypedText(const char* text, int length) {
 // A prompt above a framed box that holds the field.
 void DrawScreen(int field, int font, int lineHeight) {
   const int left = 80, top = 200, right = 560, bottom = top + lineHeight + 12;
-  LmLib::DrawFilledBox(0, 0, 640, 480, 0x203040);
+  LmLib::ClearScreen();
   LmLib::DrawTextWithFont(left, top - lineHeight - 12, "名前を入力してください", 0xFFFFFF, font);
   LmLib::DrawFilledBox(left - 2, top - 2, right + 2, bottom + 2, 0xA0A0A0);
   LmLib::DrawFilledBox(left, top, right, bottom, 0x101018);
@@ -52,6 +52,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   LmLib::SetScreenMode(640, 480, 32, 60);
   if (LmLib::InitLibrary() < 0) return -1;
   LmLib::SetDrawTarget(LmLib::kBackScreen);
+  LmLib::SetBackgroundColor(0x20, 0x30, 0x40);
 
   const int font = LmLib::CreateFontToHandle(nullptr, 24, -1);
   const int field = LmLib::MakeKeyInput(kFieldBytes, 1, 0, 0);
@@ -61,13 +62,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   int exitCode = 1;  // closing the window counts as cancelling
   while (LmLib::PumpMessages() == 0) {
     const int state = LmLib::CheckKeyInput(field);
-    if (state == 1) {
+    if (state == LmLib::KeyInputEntered) {
       char text[kFieldBytes + 1];
       const int length = LmLib::GetKeyInputText(field, text, sizeof text);
       exitCode = length >= 0 && WriteTypedText(text, length) ? 0 : -1;
       break;
     }
-    if (state != 0) break;  // cancelled with Escape
+    if (state == LmLib::KeyInputCancelled) break;
     DrawScreen(field, font, lineHeight);
     LmLib::FlipScreen();
   }
