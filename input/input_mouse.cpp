@@ -1,4 +1,7 @@
-// Mouse buttons: the DirectInput mouse, or the window-message button state.
+// Mouse buttons: the DirectInput mouse, or the window-message button state; the wheel and the
+// click log, which the window procedure keeps.
+#include <cstring>
+
 #include "input/input_state.h"
 #include "window/window.h"
 
@@ -37,6 +40,40 @@ int ReadMouseButtons() {
   if (!GetKeyboardState(keys)) return 0;
   return ((keys[VK_LBUTTON] & 0x80) ? 1 : 0) | ((keys[VK_RBUTTON] & 0x80) ? 2 : 0) |
          ((keys[VK_MBUTTON] & 0x80) ? 4 : 0);
+}
+
+namespace {
+
+// The window sums the raw rotation; whole notches are handed out and the rest waits.
+int TakeWheelNotches(int* total) {
+  const int notches = *total / WHEEL_DELTA;
+  *total -= notches * WHEEL_DELTA;
+  return notches;
+}
+
+}  // namespace
+
+int GetMouseWheelRotation() { return TakeWheelNotches(&WindowState.wheelVertical); }
+
+int GetMouseHWheelRotation() { return TakeWheelNotches(&WindowState.wheelHorizontal); }
+
+int GetMouseClickLog(int* button, int* x, int* y, int remove) {
+  if (WindowState.clickCount <= 0) return -1;
+  const ClickRecord click = WindowState.clicks[0];
+  if (button != nullptr) *button = click.button;
+  if (x != nullptr) *x = click.x;
+  if (y != nullptr) *y = click.y;
+  if (remove) {
+    WindowState.clickCount--;
+    memmove(&WindowState.clicks[0], &WindowState.clicks[1],
+            sizeof(ClickRecord) * static_cast<size_t>(WindowState.clickCount));
+  }
+  return 0;
+}
+
+int ClearMouseClickLog() {
+  WindowState.clickCount = 0;
+  return 0;
 }
 
 }  // namespace LmLib

@@ -37,9 +37,7 @@ int RefreshDevicePad(PadRecord* pad) {
     if (pad->device == nullptr) return -1;
     // A pad that cannot be read (pulled out, taken by another program) must not keep
     // reporting what was last held down.
-    if (FAILED(pad->device->GetDeviceState(sizeof(state), &state))) {
-      memset(&state, 0, sizeof(state));
-    }
+    if (FAILED(pad->device->GetDeviceState(sizeof(state), &state))) ClearPadState(&state);
   }
   pad->state = state;
   if (pad->event != nullptr) ResetEvent(pad->event);
@@ -51,7 +49,7 @@ int RefreshMultimediaPad(int index, PadRecord* pad) {
   if (pad->refreshed && now == pad->lastRefresh) return 0;
   pad->lastRefresh = now;
   pad->refreshed = 1;
-  memset(&pad->state, 0, sizeof(pad->state));
+  ClearPadState(&pad->state);
   JOYINFOEX info = {};
   info.dwSize = sizeof(JOYINFOEX);
   info.dwFlags = JOY_RETURNALL;
@@ -68,6 +66,8 @@ int RefreshMultimediaPad(int index, PadRecord* pad) {
   for (int button = 0; button < 24; button++) {
     pad->state.rgbButtons[button] = (info.dwButtons >> button) & 1 ? 128 : 0;
   }
+  // The multimedia functions know one hat, in the same units (0xFFFF: centred).
+  pad->state.rgdwPOV[0] = info.dwPOV;
   return 0;
 }
 
@@ -102,6 +102,11 @@ int MappedKeyBits(int pad) {
 }  // namespace
 
 static_assert(sizeof(JOYINFOEX) == 52, "multimedia joystick record is 52 bytes");
+
+void ClearPadState(DIJOYSTATE* state) {
+  memset(state, 0, sizeof(*state));
+  for (DWORD& hat : state->rgdwPOV) hat = 0xFFFFFFFFu;
+}
 
 int ConvertJoystickAxis(uint32_t value) {
   if (value == 0) return -1000;

@@ -27,18 +27,18 @@ int SetAxisRange(InputDevice* device, DWORD offset) {
   return SUCCEEDED(device->SetProperty(DIPROP_RANGE, &range.diph)) ? 0 : -1;
 }
 
-int SetAxisDeadZone(InputDevice* device, DWORD offset) {
+int SetAxisDeadZone(InputDevice* device, DWORD offset, int zoneValue) {
   DIPROPDWORD zone = {};
   zone.diph.dwSize = sizeof(DIPROPDWORD);
   zone.diph.dwHeaderSize = sizeof(DIPROPHEADER);
   zone.diph.dwObj = offset;
   zone.diph.dwHow = DIPH_BYOFFSET;
-  zone.dwData = 3500;
+  zone.dwData = static_cast<DWORD>(zoneValue);
   return SUCCEEDED(device->SetProperty(DIPROP_DEADZONE, &zone.diph)) ? 0 : -1;
 }
 
 // Returns 0, or -1 after releasing the device when X or Y cannot be set up.
-int SetUpAxes(InputDevice* device) {
+int SetUpAxes(InputDevice* device, int deadZone) {
   if (SetAxisRange(device, DIJOFS_X) != 0) {
     LogAdd("ジョイパッドデバイスのＸ軸関係の設定に失敗しました\n");
     return -1;
@@ -51,16 +51,16 @@ int SetUpAxes(InputDevice* device) {
   SetAxisRange(device, DIJOFS_RX);
   SetAxisRange(device, DIJOFS_RY);
   SetAxisRange(device, DIJOFS_RZ);
-  if (SetAxisDeadZone(device, DIJOFS_X) != 0) {
+  if (SetAxisDeadZone(device, DIJOFS_X, deadZone) != 0) {
     LogAdd("ジョイパッドデバイスのＸ軸の無効ゾーンの設定に失敗しました\n");
   }
-  if (SetAxisDeadZone(device, DIJOFS_Y) != 0) {
+  if (SetAxisDeadZone(device, DIJOFS_Y, deadZone) != 0) {
     LogAdd("ジョイパッドデバイスのＹ軸の無効ゾーンの設定に失敗しました\n");
   }
-  SetAxisDeadZone(device, DIJOFS_Z);
-  SetAxisDeadZone(device, DIJOFS_RX);
-  SetAxisDeadZone(device, DIJOFS_RY);
-  SetAxisDeadZone(device, DIJOFS_RZ);
+  SetAxisDeadZone(device, DIJOFS_Z, deadZone);
+  SetAxisDeadZone(device, DIJOFS_RX, deadZone);
+  SetAxisDeadZone(device, DIJOFS_RY, deadZone);
+  SetAxisDeadZone(device, DIJOFS_RZ, deadZone);
   return 0;
 }
 
@@ -157,7 +157,7 @@ void AddPad(const DIDEVICEINSTANCEA* instance) {
                                               DISCL_EXCLUSIVE | DISCL_FOREGROUND))) {
     LogAdd("ジョイパッドデバイスの協調レベルの設定に失敗しました\n");
   }
-  if (SetUpAxes(pad->device) != 0) {
+  if (SetUpAxes(pad->device, PadDeadZone[InputState.padCount]) != 0) {
     ReleasePad(pad);
     return;
   }
@@ -172,8 +172,9 @@ void AddPad(const DIDEVICEINSTANCEA* instance) {
     return;
   }
   pad->device->Acquire();
-  memset(&pad->state, 0, sizeof(pad->state));
+  ClearPadState(&pad->state);
   InputState.padCount++;
+  InputState.padsFound = InputState.padCount;
   LogAdd("ジョイパッドの追加は正常に終了しました\n");
 }
 
@@ -185,9 +186,27 @@ BOOL CALLBACK EnumeratePad(LPCDIDEVICEINSTANCEA instance, LPVOID) {
 
 }  // namespace
 
+int PadDeadZone[MaxPads] = {
+    kDefaultPadDeadZone, kDefaultPadDeadZone, kDefaultPadDeadZone, kDefaultPadDeadZone,
+    kDefaultPadDeadZone, kDefaultPadDeadZone, kDefaultPadDeadZone, kDefaultPadDeadZone,
+    kDefaultPadDeadZone, kDefaultPadDeadZone, kDefaultPadDeadZone, kDefaultPadDeadZone,
+    kDefaultPadDeadZone, kDefaultPadDeadZone, kDefaultPadDeadZone, kDefaultPadDeadZone};
+
+int ApplyPadDeadZone(InputDevice* device, int zone) {
+  const DWORD axes[] = {DIJOFS_X, DIJOFS_Y, DIJOFS_Z, DIJOFS_RX, DIJOFS_RY, DIJOFS_RZ};
+  int result = 0;
+  for (DWORD axis : axes) {
+    // A pad without the other axes refuses them; only the stick itself counts.
+    if (SetAxisDeadZone(device, axis, zone) != 0 && (axis == DIJOFS_X || axis == DIJOFS_Y))
+      result = -1;
+  }
+  return result;
+}
+
 void EndDirectInputPads() {
   for (PadRecord& pad : InputState.pads) ReleasePad(&pad);
   InputState.padCount = 0;
+  InputState.padsFound = 0;
 }
 
 void StartDirectInputPads() {

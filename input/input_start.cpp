@@ -6,6 +6,7 @@
 #include "input/input_state.h"
 #include "platform/clock.h"
 #include "base/clock.h"
+#include "base/lifecycle.h"
 #include "base/platform_apis.h"
 #include "base/system_facts.h"
 #include "window/window.h"
@@ -173,6 +174,7 @@ void StartWithoutDirectInput() {
   InputState.directInput = NoDirectInputObject;
   LogAdd("入力関連の初期化をしました\n");
   InputState.padCount = MaxPads;
+  InputState.padsFound = count;
 }
 
 }  // namespace
@@ -231,6 +233,27 @@ void NoteKeyPressed(int virtualKey) {
   }
 }
 
-int GetPadCount() { return InputState.padCount; }
+int GetPadCount() { return InputState.padsFound; }
+
+namespace {
+
+// The input settings are read when input starts; changing them later would change nothing.
+int StoreInputSetting(int* setting, int value) {
+  if (LibraryInitialised || LibraryStarting || InputStarted()) return -1;
+  *setting = value;
+  return 0;
+}
+
+}  // namespace
+
+int SetUseDirectInput(int flag) { return StoreInputSetting(&DirectInputOff, flag ? 0 : 1); }
+
+int SetUseForceFeedback(int flag) { return StoreInputSetting(&ForceFeedbackOff, flag ? 0 : 1); }
+
+int SetUseDirectInputKeyboard(int flag) {
+  return StoreInputSetting(&DirectInputKeyboardOnNewSystems, flag ? 1 : 0);
+}
+
+int SetKeyboardByMessages(int flag) { return StoreInputSetting(&KeyboardByMessages, flag ? 1 : 0); }
 
 }  // namespace LmLib

@@ -56,6 +56,9 @@ struct InputStateRecord {
   int messageMouseLeft, messageMouseRight, messageMouseMiddle, messageMouseValid;
   PadRecord pads[MaxPads];
   int padCount;
+  // Pads that answered at start-up. Without DirectInput padCount stays 16, so that every
+  // multimedia joystick id is polled, and this is what a game is told.
+  int padsFound;
   int f10Flag;
   int startupRunning;
   // Kept across restarts: everything from here on.
@@ -66,6 +69,16 @@ extern InputStateRecord InputState;
 
 // Diagnostic setting: skip the version 7 interface and go straight to version 8.
 extern int DirectInputVersion7Off;
+
+// Dead zone of each pad's axes in 1/10000 of their travel (SetPadDeadZone; 3500 by default).
+constexpr int kDefaultPadDeadZone = 3500;
+extern int PadDeadZone[MaxPads];
+// Sets the dead zone of the six axes of a DirectInput pad; 0, or -1 when X or Y refused it.
+int ApplyPadDeadZone(InputDevice* device, int zone);
+
+// A pad state with nothing held: axes centred, buttons up and the hats centred (a zeroed hat
+// would read as pushed up).
+void ClearPadState(DIJOYSTATE* state);
 
 inline void* const NoDirectInputObject = reinterpret_cast<void*>(static_cast<intptr_t>(-1));
 

@@ -34,6 +34,13 @@ struct MovieRecord {
   BaseImage* frameImage;  // the current frame in main memory
   MovieFrameCallback frameCallback;
   int callbackUser;
+  // The game's callback for each new frame (SetMovieGraphicFrameCallback) and its user pointer;
+  // the Theora frame it was last given (-1 none); 32-bit copies of 24-bit frames for it.
+  MovieGraphicFrameFunction gameCallback;
+  void* gameCallbackUser;
+  int deliveredFrame;
+  void* gameFrame;  // tracked allocation, freed with the movie
+  uint32_t gameFrameSize;
   MovieFrameworkFields framework;
 };
 

@@ -196,6 +196,15 @@ int UpdateFrameworkMovie(MovieRecord* movie) {
   return 0;
 }
 
+int SetFrameworkMovieVolume(MovieRecord* movie, int hundredthsDb) {
+  if (!movie) return -1;
+  if (!movie->framework.audio) return 0;
+  HRESULT result = movie->framework.audio->put_Volume(hundredthsDb);
+  // A graph without a sound renderer has no volume to set: the movie is silent anyway.
+  if (result == E_NOTIMPL) return 0;
+  return SUCCEEDED(result) ? 0 : -1;
+}
+
 int64_t FrameworkMoviePosition(MovieRecord* movie) {
   if (!movie || !movie->framework.seeking) return -1;
   LONGLONG position = 0;

@@ -43,6 +43,9 @@ int UpdateFrameworkMovie(MovieRecord* movie);
 // Position in 100-ns units (-1 on failure) and seeking to one (0 or -1).
 int64_t FrameworkMoviePosition(MovieRecord* movie);
 int SeekFrameworkMovie(MovieRecord* movie, int64_t position100ns);
+// The volume of the movie's sound (hundredths of a decibel); 0 for a movie without sound, -1
+// when the graph refused it.
+int SetFrameworkMovieVolume(MovieRecord* movie, int hundredthsDb);
 // Releases the graph's interfaces and deletes the temporary copy. Safe on a zeroed record.
 void CloseFrameworkMovie(MovieRecord* movie);
 

@@ -1,5 +1,8 @@
 // Movies shown through graphics: the frame callback that brings each new frame into the
 // graphic, the hooks graphics and the window call, and the public movie operations.
+#include <cstring>
+
+#include "core/memory.h"
 #include "graphics/device/device_ops.h"
 #include "graphics/device/device_state.h"
 #include "graphics/graphic_record.h"
@@ -7,6 +10,7 @@
 #include "graphics/vertex_batch.h"
 #include "movie/movie.h"
 #include "movie/theora_decoder.h"
+#include "sound/sound.h"
 
 namespace LmLib {
 
@@ -60,11 +64,59 @@ void TheoraGraphicFrame(MovieRecord* movie, int graphic) {
   TransferFrame(movie, graphic);
 }
 
+// The game's callback sees 32-bit pixels; a 24-bit frame of the media framework is widened
+// into a block the movie keeps for it.
+const void* FramePixelsFor32(MovieRecord* movie, const BaseImage* frame, int* pitch) {
+  *pitch = frame->pitch;
+  if (frame->format.bytesPerPixel == 4) return frame->pixels;
+  if (frame->format.bytesPerPixel != 3) return nullptr;
+  const uint32_t size = static_cast<uint32_t>(frame->width) * 4u * frame->height;
+  if (size > movie->gameFrameSize) {
+    TrackedFree(movie->gameFrame);
+    movie->gameFrame = TrackedAlloc(size, "", 0);
+    movie->gameFrameSize = movie->gameFrame ? size : 0;
+    if (!movie->gameFrame) return nullptr;
+  }
+  for (int y = 0; y < frame->height; ++y) {
+    const auto* from = static_cast<const uint8_t*>(frame->pixels) + (size_t)y * frame->pitch;
+    auto* to = static_cast<uint8_t*>(movie->gameFrame) + (size_t)y * frame->width * 4;
+    for (int x = 0; x < frame->width; ++x) {
+      to[4 * x] = from[3 * x];
+      to[4 * x + 1] = from[3 * x + 1];
+      to[4 * x + 2] = from[3 * x + 2];
+      to[4 * x + 3] = 255;
+    }
+  }
+  *pitch = frame->width * 4;
+  return movie->gameFrame;
+}
+
+// Once per new frame. A Theora movie calls on every draw, so the frame number tells what is
+// new; its frame may only be on the YUV surface yet, so the image is made as well.
+void DeliverFrame(MovieRecord* movie, int graphic) {
+  if (!movie->gameCallback) return;
+  if (movie->theora) {
+    TheoraMovie* decoder = movie->decoder;
+    const int frameNumber = decoder->outputFrame.load();
+    if (frameNumber == movie->deliveredFrame) return;
+    if (!decoder->imageDone && !TheoraOutputFrame(decoder, 1, 0, 0)) return;
+    movie->deliveredFrame = frameNumber;
+  }
+  const BaseImage* frame = movie->frameImage;
+  if (!frame || !frame->pixels || frame->width <= 0 || frame->height <= 0) return;
+  int pitch = 0;
+  const void* pixels = FramePixelsFor32(movie, frame, &pitch);
+  if (pixels)
+    movie->gameCallback(graphic, frame->width, frame->height, pixels, pitch,
+                        movie->gameCallbackUser);
+}
+
 void GraphicFrameCallback(MovieRecord* movie, int graphic) {
   if (movie->theora)
     TheoraGraphicFrame(movie, graphic);
   else
     TransferFrame(movie, graphic);  // the media framework calls only for a new frame
+  DeliverFrame(movie, graphic);
 }
 
 int AttachGraphic(int handle, int graphic) {
@@ -142,6 +194,37 @@ int IsMovieGraphicPlaying(int graphic) {
   MovieRecord* movie = MovieOfGraphic(graphic);
   if (!movie) return -1;
   return movie->stopped ? 0 : 1;
+}
+
+int SetMovieVolume(int graphic, int hundredthsDb) {
+  MovieRecord* movie = MovieOfGraphic(graphic);
+  if (!movie) return -1;
+  if (hundredthsDb > 0) hundredthsDb = 0;
+  if (hundredthsDb < -10000) hundredthsDb = -10000;
+  if (!movie->theora) {
+#if defined(LM_WIN32)
+    return SetFrameworkMovieVolume(movie, hundredthsDb);
+#else
+    return -1;
+#endif
+  }
+  // A movie without a sound track has nothing to turn down.
+  return movie->sound == -1 ? 0 : SetSoundVolume(movie->sound, hundredthsDb);
+}
+
+int SetMovieGraphicFrameCallback(int graphic, MovieGraphicFrameFunction callback, void* user) {
+  MovieRecord* movie = MovieOfGraphic(graphic);
+  if (!movie) return -1;
+  movie->gameCallback = callback;
+  movie->gameCallbackUser = user;
+  // The frame shown now counts as new for a callback set now.
+  movie->deliveredFrame = -1;
+  return 0;
+}
+
+int UpdateMovieGraphic(int graphic) {
+  MovieRecord* movie = MovieOfGraphic(graphic);
+  return movie ? UpdateMovieFrame(movie->header.handle) : -1;
 }
 
 }  // namespace LmLib

@@ -4,6 +4,7 @@
 
 #include "core/handle_type.h"
 #include "core/log.h"
+#include "core/memory.h"
 #include "movie/movie.h"
 #include "movie/theora_decoder.h"
 #include "sound/sound.h"
@@ -22,6 +23,7 @@ constexpr int kAllButOgg = ~kExcludeOgg;
 void InitMovieRecord(HandleHeader* header) {
   auto* movie = reinterpret_cast<MovieRecord*>(header);
   movie->sound = -1;
+  movie->deliveredFrame = -1;
 }
 
 int DeleteMovieRecord(HandleHeader* header) {
@@ -40,6 +42,9 @@ int DeleteMovieRecord(HandleHeader* header) {
   CloseFrameworkMovie(movie);
 #endif
   movie->frameImage = nullptr;
+  if (movie->gameFrame) TrackedFree(movie->gameFrame);
+  movie->gameFrame = nullptr;
+  movie->gameCallback = nullptr;
   return 0;
 }
 

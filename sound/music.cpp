@@ -13,7 +13,7 @@
 namespace LmLib {
 
 HandleTable MusicTable;
-MidiStateRecord MidiState = {0, 0, 0, -1, {0}};
+MidiStateRecord MidiState = {0, 0, 0, -1, {0}, 0, 0};
 
 namespace {
 
@@ -90,6 +90,8 @@ int PlayMusicHandle(int handle, int type) {
   StopPlayingMusic();
   if (MidiPlay(m, type == 3) != 0) return -1;
   MidiState.playingHandle = handle;
+  // Stopping the previous piece gave the device its own volume back.
+  if (m->volume != 255) MidiSetVolume(m->volume);
   if (type == 0) {
     while (CheckMusicHandlePlaying(handle) == 1) {
       if (SoundProcessMessages() != 0) break;
@@ -108,6 +110,19 @@ int StopMusicHandle(int handle) {
 int CheckMusicHandlePlaying(int handle) {
   if (!MusicCheck(handle)) return -1;
   return MidiState.playingHandle == handle && MidiPlaying() ? 1 : 0;
+}
+
+int SetMusicVolume(int handle, int volume) {
+  MusicRecord* m = MusicCheck(handle);
+  if (!m || volume < 0 || volume > 255 || !MidiOutputPresent()) return -1;
+  m->volume = volume;
+  if (MidiState.playingHandle == handle && MidiPlaying()) return MidiSetVolume(volume);
+  return 0;
+}
+
+int GetMusicVolume(int handle) {
+  MusicRecord* m = MusicCheck(handle);
+  return m ? m->volume : -1;
 }
 
 int DeleteMusic(int handle) {

@@ -21,6 +21,10 @@ struct MidiStateRecord {
   int playing;
   int playingHandle;  // the music handle that plays, -1 none
   char tempFileName[260];
+  // The output volume is the device's, shared with every program: the one found before the
+  // first change is given back when the music stops.
+  int volumeSaved;
+  uint32_t savedVolume;
 };
 
 extern HandleTable MusicTable;
@@ -35,5 +39,9 @@ void MidiStop();
 int MidiPlaying();
 // Deletes the temporary MIDI file, if one was written.
 void MidiDeleteTempFile();
+// 1 when the system has a MIDI output device (what the sequencer plays through), else 0.
+int MidiOutputPresent();
+// Sets the MIDI output's volume, 0...255; 0, or -1 when no device took it.
+int MidiSetVolume(int volume);
 
 }  // namespace LmLib

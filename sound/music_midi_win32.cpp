@@ -47,10 +47,33 @@ MCIERROR PlayFromStart() {
   return Mci(MidiState.deviceId, MCI_PLAY, MCI_NOTIFY | MCI_FROM, &play);
 }
 
+using MidiOutCount = UINT(WINAPI*)();
+using MidiOutGetVolume = MMRESULT(WINAPI*)(HMIDIOUT, DWORD*);
+using MidiOutSetVolume = MMRESULT(WINAPI*)(HMIDIOUT, DWORD);
+
+// The volume calls are not in the platform table: looked up in winmm when they are needed.
+template <typename Function>
+Function WinmmFunction(const char* name) {
+  if (!PlatformApis.winmm) return nullptr;
+  return reinterpret_cast<Function>(
+      reinterpret_cast<void*>(GetProcAddress(PlatformApis.winmm, name)));
+}
+
+// The sequencer plays through the MIDI mapper, which passes the volume on to the device.
+HMIDIOUT MapperOutput() { return reinterpret_cast<HMIDIOUT>(static_cast<UINT_PTR>(MIDI_MAPPER)); }
+
+void RestoreVolume() {
+  if (!MidiState.volumeSaved) return;
+  auto setVolume = WinmmFunction<MidiOutSetVolume>("midiOutSetVolume");
+  if (setVolume) setVolume(MapperOutput(), MidiState.savedVolume);
+  MidiState.volumeSaved = 0;
+}
+
 void CloseDevice() {
   if (MidiState.deviceId) Mci(MidiState.deviceId, MCI_CLOSE, 0, nullptr);
   MidiState.deviceId = 0;
   MidiState.playing = 0;
+  RestoreVolume();
 }
 
 }  // namespace
@@ -92,6 +115,26 @@ void MidiStop() {
 }
 
 int MidiPlaying() { return MidiState.deviceId != 0 && MidiState.playing; }
+
+int MidiOutputPresent() {
+  auto count = WinmmFunction<MidiOutCount>("midiOutGetNumDevs");
+  return count && count() > 0 ? 1 : 0;
+}
+
+int MidiSetVolume(int volume) {
+  auto getVolume = WinmmFunction<MidiOutGetVolume>("midiOutGetVolume");
+  auto setVolume = WinmmFunction<MidiOutSetVolume>("midiOutSetVolume");
+  if (!getVolume || !setVolume) return -1;
+  if (!MidiState.volumeSaved) {
+    DWORD saved = 0;
+    if (getVolume(MapperOutput(), &saved) != MMSYSERR_NOERROR) return -1;
+    MidiState.savedVolume = saved;
+    MidiState.volumeSaved = 1;
+  }
+  // Both channels, 0...255 spread over the device's 0...0xFFFF.
+  const DWORD level = static_cast<DWORD>(volume) * 0x101u;
+  return setVolume(MapperOutput(), level | level << 16) == MMSYSERR_NOERROR ? 0 : -1;
+}
 
 void MidiDeleteTempFile() {
   if (!MidiState.tempFileName[0]) return;

@@ -27,8 +27,6 @@ int EndSound();
 // loaded at once (the asynchronous switch is not consulted).
 int LoadSoundFileWithSettings(const char* path, int bufferCount,
                               const SoundLoadSettingsRecord* settings);
-// An empty sound handle for AddSreamSound, or -1.
-int MakeStreamSoundHandle();
 // Adds a piece of sound data to a stream sound: dataKind 0 converts it all now, 2 keeps the
 // file image in memory, 3 decodes from `source` while playing (the caller keeps it open).
 // sharedHandle: a stream sound of the same format whose buffer this one may use (-1: own).

@@ -101,6 +101,11 @@ extern HandleTable SoundTable;
 
 SoundRecord* SoundCheck(int handle);
 
+// Adds a piece of sound data to a sound record (the body of AddSreamSound): at most three, all
+// of one format, none while the stream plays. 0, or -1 with its line written.
+int AddStreamPiece(SoundRecord* sound, const SoundLoadSettingsRecord* settings,
+                   const StreamSource* source, int loopCount, int dataKind, int sharedHandle);
+
 // Buffers of a sound record (count <= 10, sourceHandle -1 or a sound to duplicate).
 int CreateSoundBuffers(SoundRecord* sound, int count, int sourceHandle);
 int CreateStreamBuffer(SoundRecord* sound);

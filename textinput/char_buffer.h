@@ -2,18 +2,20 @@
 // The character buffer: a ring of bytes between the window procedure, which stocks typed
 // characters and editing keys, and the per-frame key-input processing, which takes them.
 
+#include "LmLib.h"
+
 namespace LmLib {
 
-// Editing codes stocked for keys that have no character.
-constexpr int kCodeDelete = 0x10;
-constexpr int kCodeLeft = 0x1D;
-constexpr int kCodeRight = 0x1C;
-constexpr int kCodeUp = 0x1E;
-constexpr int kCodeDown = 0x1F;
-constexpr int kCodeHome = 0x1A;
-constexpr int kCodeEnd = 0x19;
-constexpr int kCodePageUp = 0x17;
-constexpr int kCodePageDown = 0x15;
+// Editing codes stocked for keys that have no character (their public names are in LmLib.h).
+constexpr int kCodeDelete = InputCharDelete;
+constexpr int kCodeLeft = InputCharLeft;
+constexpr int kCodeRight = InputCharRight;
+constexpr int kCodeUp = InputCharUp;
+constexpr int kCodeDown = InputCharDown;
+constexpr int kCodeHome = InputCharHome;
+constexpr int kCodeEnd = InputCharEnd;
+constexpr int kCodePageUp = InputCharPageUp;
+constexpr int kCodePageDown = InputCharPageDown;
 
 // One slot stays free so that full and empty differ: 1024 bytes fit.
 constexpr int kCharBufferSlots = 1025;

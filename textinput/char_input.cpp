@@ -90,4 +90,23 @@ int ProcessKeyInput() {
   return 0;
 }
 
+int GetInputChar(int remove) {
+  char bytes[2];
+  const int count = TakeInputChar(bytes, remove ? 1 : 0);
+  const int first = static_cast<unsigned char>(bytes[0]);
+  if (count == 2) return first << 8 | static_cast<unsigned char>(bytes[1]);
+  return count == 1 ? first : 0;
+}
+
+int ClearInputCharBuffer() {
+  ClearCharBuffer();
+  return 0;
+}
+
+// The flags follow the input method's messages to the window; with the input method switched
+// off for the window nothing of it is open, whatever was last reported.
+int CheckImeOpen() { return ImeState.inUse && ImeState.open ? 1 : 0; }
+
+int CheckImeComposing() { return ImeState.inUse && ImeState.composing ? 1 : 0; }
+
 }  // namespace LmLib

@@ -35,14 +35,6 @@ void PostCloseOnce() {
   PostMessageA(WindowState.mainWindow, WM_CLOSE, 0, 0);
 }
 
-void ClearDroppedFiles() {
-  for (int i = 0; i < WindowState.droppedFileCount; ++i) {
-    TrackedFree(WindowState.droppedFiles[i]);
-    WindowState.droppedFiles[i] = nullptr;
-  }
-  WindowState.droppedFileCount = 0;
-}
-
 int SetMouseVisible(int flag) {
   if (flag != -1) WindowState.cursorVisible = flag ? 1 : 0;
   // The display count is per thread and nests: step it until it is on the wanted side.

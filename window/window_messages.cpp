@@ -112,34 +112,6 @@ void OnDisplayChange() {
   WindowState.displayChanged = 1;
 }
 
-void OnDropFiles(HANDLE drop) {
-  // shell32 is not among the libraries the program links, so the two calls are looked up.
-  HMODULE shell = LoadLibraryA("shell32.dll");
-  if (shell == nullptr) return;
-  using QueryFile = UINT(WINAPI*)(HANDLE, UINT, char*, UINT);
-  using Finish = void(WINAPI*)(HANDLE);
-  auto queryFile =
-      reinterpret_cast<QueryFile>(reinterpret_cast<void*>(GetProcAddress(shell, "DragQueryFileA")));
-  auto finish =
-      reinterpret_cast<Finish>(reinterpret_cast<void*>(GetProcAddress(shell, "DragFinish")));
-  if (queryFile != nullptr) {
-    const UINT count = queryFile(drop, 0xFFFFFFFFu, nullptr, 0);
-    for (UINT i = 0; i < count && WindowState.droppedFileCount < kDroppedFileMax; ++i) {
-      const UINT length = queryFile(drop, i, nullptr, 0);
-      char* name = static_cast<char*>(TrackedAlloc(length + 1, "", 0));
-      if (name == nullptr) break;
-      if (queryFile(drop, i, name, length + 1) != length) {
-        TrackedFree(name);
-        continue;
-      }
-      name[length] = '\0';
-      WindowState.droppedFiles[WindowState.droppedFileCount++] = name;
-    }
-  }
-  if (finish != nullptr) finish(drop);
-  FreeLibrary(shell);
-}
-
 int QueryMousePosition(int* x, int* y) {
   POINT cursor = {0, 0};
   GetCursorPos(&cursor);

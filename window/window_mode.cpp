@@ -18,6 +18,8 @@ void ComposeWindowModeStyles(DWORD* style, DWORD* exStyle) {
   *exStyle = WindowModeExStyles[index];
   if (HiddenWindow) *exStyle += WS_EX_TRANSPARENT;
   if (LayeredWindow) *exStyle += WS_EX_LAYERED;
+  // The style the system notes an accepted drop in goes with every change of style.
+  if (AcceptDroppedFiles) *exStyle |= WS_EX_ACCEPTFILES;
   *style = WindowModeStyles[index];
   if (ModeSwitchByUser) *style += WS_MAXIMIZEBOX;
   if (WindowState.styleApplied) *style += WS_VISIBLE;
@@ -63,7 +65,8 @@ void ApplyWindowModeStyle(HWND window) {
 
 void ApplyFullScreenStyle(HWND window) {
   LogAdd("ウインドウスタイルをフルスクリーンモード用に変更します... ");
-  SetWindowLongPtrA(window, GWL_EXSTYLE, static_cast<LONG_PTR>(kFullScreenExStyle));
+  const DWORD exStyle = kFullScreenExStyle | (AcceptDroppedFiles ? WS_EX_ACCEPTFILES : 0);
+  SetWindowLongPtrA(window, GWL_EXSTYLE, static_cast<LONG_PTR>(exStyle));
   SetWindowLongPtrA(window, GWL_STYLE, static_cast<LONG_PTR>(kFullScreenStyle));
   WindowState.clientArea = RECT{0, 0, WindowState.drawWidth, WindowState.drawHeight};
   ShowWindow(window, SW_SHOW);

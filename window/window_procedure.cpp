@@ -134,9 +134,9 @@ void LogClick(int button) {
   QueryMousePosition(&click.x, &click.y);
 }
 
-void CountWheel(int* total, WPARAM wParam) {
-  *total += static_cast<short>(HIWORD(wParam)) > 0 ? 1 : -1;
-}
+// The raw rotation is summed: a fast turn arrives as one message of several notches, and a
+// fine-grained wheel sends fractions of one. The reader hands out whole notches.
+void CountWheel(int* total, WPARAM wParam) { *total += static_cast<short>(HIWORD(wParam)); }
 
 LRESULT OnSysCommand(WPARAM wParam, bool* handled) {
   const WPARAM command = wParam & 0xFFF0;
@@ -170,6 +170,7 @@ bool HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRES
     case WM_CREATE:
       if (WindowRegion != nullptr && SetWindowRgn(window, WindowRegion, FALSE))
         WindowState.regionApplied = 1;
+      ApplyDroppedFileAcceptance(window);
       break;
     case WM_DESTROY:
       if (!ExternalWindow) OnDestroy();
