@@ -73,11 +73,15 @@ TEST_F(InputStart, DirectInput8WhenVersion7IsUnavailable) {
 }
 
 TEST_F(InputStart, WithoutDirectInputEveryPadIdIsPolled) {
-  DirectInputOff = 1;
+  ASSERT_EQ(SetUseDirectInput(0), 0);
   ASSERT_EQ(StartInput(), 0);
   EXPECT_FALSE(UsingDirectInput());
   EXPECT_TRUE(InputStarted());
-  EXPECT_EQ(GetPadCount(), 16);
+  // Every id is polled, but a game is told the pads that answered: none here.
+  EXPECT_EQ(InputState.padCount, 16);
+  EXPECT_EQ(GetPadCount(), 0);
+  // The setting is read at the start: changing it now is refused.
+  EXPECT_EQ(SetUseDirectInput(1), -1);
   EXPECT_EQ(InputTest::LogLines(),
             (Lines{"\tパッドの数は 0 個です", "入力関連の初期化をしました"}));
   for (int id = 1; id <= 16; id++) EXPECT_EQ(ReadPadState(id), 0) << id;
