@@ -3,8 +3,8 @@
 // reaching far off the target costs no more than one that fits.
 #include "graphics/shape_raster.h"
 
-#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace LmLib {
 
@@ -63,34 +63,40 @@ struct RunBuilder {
 
 bool TopLeftNormal(int64_t nx, int64_t ny) { return nx < 0 || (nx == 0 && ny < 0); }
 
+// a * b of two values below 2^63 as 128 bits (high, low): the squared comparisons of the thick
+// line stay exact without floating point, whose precision a Direct3D device may have cut to 24
+// bits on this thread.
+struct Wide {
+  uint64_t high, low;
+};
+
+Wide Multiply(uint64_t a, uint64_t b) {
+  uint64_t a0 = a & 0xFFFFFFFFu, a1 = a >> 32, b0 = b & 0xFFFFFFFFu, b1 = b >> 32;
+  uint64_t low = a0 * b0, middle1 = a1 * b0, middle2 = a0 * b1, high = a1 * b1;
+  uint64_t carry = ((low >> 32) + (middle1 & 0xFFFFFFFFu) + (middle2 & 0xFFFFFFFFu)) >> 32;
+  return {high + (middle1 >> 32) + (middle2 >> 32) + carry,
+          low + (middle1 << 32) + (middle2 << 32)};
+}
+
+int Compare(const Wide& a, const Wide& b) {
+  if (a.high != b.high) return a.high < b.high ? -1 : 1;
+  return a.low < b.low ? -1 : a.low > b.low ? 1 : 0;
+}
+
 // The thick line's rectangle: dot = d . v must lie in [0, |d|^2) (start cap in, end cap out) and
-// |cross| = |d x v| within t/2 |d|, v being the pixel's offset from the start pixel.
+// cross = d x v within t/2 |d| (squared: 4 cross^2 <= t^2 |d|^2), v being the pixel's offset
+// from the start pixel.
 struct ThickLine {
   int64_t x1, y1, dx, dy, lengthSquared;
-  int thickness;
-  int64_t exactLength;  // |d| when it is a whole number, else 0
-  double length;
+  Wide limit;  // t^2 |d|^2
 
   bool SideInside(int64_t cross) const {
-    if (exactLength) {
-      int64_t twice = 2 * cross, limit = thickness * exactLength;
-      if (twice > -limit && twice < limit) return true;
-      if (twice == limit) return TopLeftNormal(-dy, dx);
-      if (twice == -limit) return TopLeftNormal(dy, -dx);
-      return false;
-    }
-    // |d| is irrational: no pixel centre lies exactly on a side, and only centres near the
-    // line (|cross| small) need the comparison.
-    constexpr int64_t kFar = (int64_t)1 << 50;
-    if (cross > kFar || cross < -kFar) return false;
-    return std::fabs(2.0 * (double)cross) < thickness * length;
+    uint64_t magnitude = (uint64_t)(cross < 0 ? -cross : cross);
+    int c = Compare(Multiply(2 * magnitude, 2 * magnitude), limit);
+    if (c != 0) return c < 0;
+    return cross > 0 ? TopLeftNormal(-dy, dx) : TopLeftNormal(dy, -dx);
   }
-  bool Inside(int64_t px, int64_t py) const {
-    int64_t vx = px - x1, vy = py - y1;
-    int64_t dot = dx * vx + dy * vy;
-    if (dot < 0 || dot >= lengthSquared) return false;
-    return SideInside(dx * vy - dy * vx);
-  }
+  int64_t Cross(int64_t px, int64_t py) const { return dx * (py - y1) - dy * (px - x1); }
 };
 
 int64_t ISqrt(int64_t v) {
@@ -159,36 +165,54 @@ void RasterThickLine(int x1, int y1, int x2, int y2, int thickness, const IntRec
   line.dy = (int64_t)y2 - y1;
   line.lengthSquared = line.dx * line.dx + line.dy * line.dy;
   if (line.lengthSquared == 0) return;
-  line.thickness = thickness;
-  line.length = std::sqrt((double)line.lengthSquared);
-  int64_t root = ISqrt(line.lengthSquared);
-  line.exactLength = root * root == line.lengthSquared ? root : 0;
-  // The rectangle's corners (pixel-centre coordinates) estimate each row's run; the exact test
-  // then settles its ends.
-  const double half = thickness / 2.0;
-  const double nx = -line.dy / line.length * half, ny = line.dx / line.length * half;
-  const double cx[4] = {x1 + nx, (double)x2 + nx, x2 - nx, x1 - nx};
-  const double cy[4] = {y1 + ny, (double)y2 + ny, y2 - ny, y1 - ny};
-  double top = cy[0], bottom = cy[0];
-  for (double v : cy) top = std::min(top, v), bottom = std::max(bottom, v);
-  int64_t rowFirst = Max64(clip.top, (int64_t)std::floor(top) - 1);
-  int64_t rowLast = Min64((int64_t)clip.bottom - 1, (int64_t)std::ceil(bottom) + 1);
+  line.limit = Multiply((uint64_t)thickness * (uint64_t)thickness, (uint64_t)line.lengthSquared);
+  const int64_t reach = thickness / 2 + 1;
+  int64_t rowFirst = Max64(clip.top, Min64(y1, y2) - reach);
+  int64_t rowLast = Min64(clip.bottom - 1LL, Max64(y1, y2) + reach);
   for (int64_t py = rowFirst; py <= rowLast; py++) {
-    double left = 1e300, right = -1e300;
-    for (int e = 0; e < 4; e++) {
-      double ay = cy[e], by = cy[(e + 1) & 3], ax = cx[e], bx = cx[(e + 1) & 3];
-      if ((py < ay && py < by) || (py > ay && py > by)) continue;
-      double xa = ay == by ? ax : ax + (bx - ax) * (py - ay) / (by - ay);
-      double xb = ay == by ? bx : xa;
-      left = std::min(left, std::min(xa, xb));
-      right = std::max(right, std::max(xa, xb));
+    // The caps bound the run exactly: 0 <= dx px + k < |d|^2.
+    int64_t from = clip.left, to = clip.right - 1LL;
+    const int64_t k = -line.dx * x1 + line.dy * (py - y1), last = line.lengthSquared - 1 - k;
+    if (line.dx > 0) {
+      from = Max64(from, CeilDiv(-k, line.dx));
+      to = Min64(to, FloorDiv(last, line.dx));
+    } else if (line.dx < 0) {
+      to = Min64(to, FloorDiv(-k, line.dx));
+      from = Max64(from, CeilDiv(last, line.dx));
+    } else if (k < 0 || k > line.lengthSquared - 1) {
+      continue;
     }
-    if (left > right) continue;
-    int64_t from = Max64(clip.left, (int64_t)std::floor(left) - 1);
-    int64_t to = Min64((int64_t)clip.right - 1, (int64_t)std::ceil(right) + 1);
-    while (from <= to && !line.Inside(from, py)) from++;
-    while (to >= from && !line.Inside(to, py)) to--;
-    if (from <= to) sink.put(sink.context, (int)from, (int)py, (int)to + 1, (int)py + 1);
+    if (from > to) continue;
+    // The sides hold on one stretch of the row: the cross product is linear in px and zero on
+    // the line. Binary searches find the stretch's ends inside from ... to.
+    auto inside = [&](int64_t px) { return line.SideInside(line.Cross(px, py)); };
+    int64_t centre;  // a column inside the sides, or the side of the run that is nearer
+    if (line.dy == 0) {
+      if (!inside(from)) continue;
+      centre = from;
+    } else {
+      centre = FloorDiv(line.dx * (py - y1) + line.dy * x1, line.dy);
+      centre = Min64(Max64(centre, from), to);
+      if (!inside(centre)) continue;
+    }
+    int64_t lo = from, hi = centre;  // first inside column in [from, centre]
+    while (lo < hi) {
+      int64_t mid = lo + (hi - lo) / 2;
+      if (inside(mid))
+        hi = mid;
+      else
+        lo = mid + 1;
+    }
+    int64_t first = lo;
+    lo = centre, hi = to;  // last inside column in [centre, to]
+    while (lo < hi) {
+      int64_t mid = hi - (hi - lo) / 2;
+      if (inside(mid))
+        lo = mid;
+      else
+        hi = mid - 1;
+    }
+    sink.put(sink.context, (int)first, (int)py, (int)lo + 1, (int)py + 1);
   }
 }
 

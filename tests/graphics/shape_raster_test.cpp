@@ -3,6 +3,7 @@
 // shape reaches beyond it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -53,8 +54,9 @@ void Check(const std::string& what, const IntRect& clip, const Raster& raster,
                       << " times, rule says " << want;
     }
   EXPECT_EQ(wrong, 0) << what;
-  if (clip.left == 0 && clip.top == 0)
+  if (clip.left == 0 && clip.top == 0) {
     EXPECT_GT(covered, 0) << what << " covers nothing: the case tests nothing";
+  }
 }
 
 const IntRect kWhole = {0, 0, kW, kH};
@@ -235,6 +237,12 @@ TEST(ShapeRaster, DegenerateAndFarShapes) {
       "far line", kWhole,
       [&](const IntRect& c, const SpanSink& s) { RasterThickLine(-far, 7, far, 61, 1, c, s); },
       ThinLinePixels(-far, 7, far, 61));
+  // A thick diagonal from far corner to far corner: the pixels within t / sqrt(2) of the
+  // diagonal, |x - y| <= 5 for t = 8, with products far beyond 64 bits on the way.
+  Check(
+      "far thick diagonal", kWhole,
+      [&](const IntRect& c, const SpanSink& s) { RasterThickLine(-far, -far, far, far, 8, c, s); },
+      [](int x, int y) { return std::abs(x - y) <= 5; });
 }
 
 }  // namespace

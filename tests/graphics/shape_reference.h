@@ -65,19 +65,20 @@ inline PixelTest ThinLinePixels(int x1, int y1, int x2, int y2) {
 }
 
 // The rectangle of width t about the segment between the pixel centres; start cap in, end cap
-// out; on a side, in for a top or left side.
+// out; on a side, in for a top or left side. Whole numbers throughout: the projection along the
+// segment times its length, and the distance from it squared times its length squared (Direct3D
+// may run the processor's floating point at 24 bits, so doubles would decide ties by chance).
 inline PixelTest ThickLinePixels(int x1, int y1, int x2, int y2, int t) {
   return [=](int x, int y) {
-    double dx = x2 - x1, dy = y2 - y1, len = std::sqrt(dx * dx + dy * dy);
-    double vx = x - x1, vy = y - y1;
-    double along = (dx * vx + dy * vy) / len, across = (dx * vy - dy * vx) / len;
-    if (len == 0 || along < -1e-9 || along > len - 1e-9) return false;
-    double half = t / 2.0;
-    if (std::fabs(across) < half - 1e-9) return true;
-    if (std::fabs(std::fabs(across) - half) > 1e-9) return false;
-    // Outward normal of the side the centre lies on: up, or left, makes it a top or left side.
-    double nx = across > 0 ? -dy : dy, ny = across > 0 ? dx : -dx;
-    return nx < -1e-9 || (std::fabs(nx) <= 1e-9 && ny < 0);
+    int64_t dx = x2 - x1, dy = y2 - y1, vx = x - x1, vy = y - y1;
+    int64_t lengthSquared = dx * dx + dy * dy;
+    int64_t along = dx * vx + dy * vy, across = dx * vy - dy * vx;
+    if (lengthSquared == 0 || along < 0 || along >= lengthSquared) return false;
+    int64_t distance = 4 * across * across, limit = (int64_t)t * t * lengthSquared;
+    if (distance != limit) return distance < limit;
+    // On a side: its outward normal pointing left, or straight up, makes it a left or top side.
+    int64_t nx = across > 0 ? -dy : dy, ny = across > 0 ? dx : -dx;
+    return nx < 0 || (nx == 0 && ny < 0);
   };
 }
 
