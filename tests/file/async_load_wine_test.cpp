@@ -164,7 +164,11 @@ class AsyncLoadWine : public ::testing::Test {
     }
     EXPECT_GT(PendingLoadCount(), 0);
     SetAsyncLoad(0);
+    // A file left open is closed by EndLibrary as well.
+    const int file = FileOpen("pic.png");
+    EXPECT_GE(file, 0);
     EXPECT_EQ(EndLibrary(), 0);
+    EXPECT_EQ(FileTell(file), -1);
     const std::string log = lmtest::ReadCapturedLog();
     EXPECT_NE(log.find("Alloc num:0"), std::string::npos) << "allocations left at the end";
   }
