@@ -8,9 +8,15 @@
 namespace LmLib {
 
 int WaitForKey() {
-  // A key that is already down must be released first, or it would end the wait at once.
+  // A key that is already down must be released first, or it would end the wait at once. A key
+  // that was not down then ends it even while that one is still being released: a busy frame
+  // may see the release and the next press together.
+  bool held[256] = {};
+  for (int code = 0; code < 256; code++) held[code] = IsKeyDown(code) == 1;
   while (PumpMessages() == 0) {
-    if (CheckAnyKey(InputKindAll) == 0) break;
+    const int key = CheckAnyKey(InputKindAll);
+    if (key == 0) break;
+    if (key > 0 && key < 256 && !held[key]) return key;
     Sleep(1);
   }
   int result = 0;

@@ -128,11 +128,17 @@ int WaitForKeyWithin(int limitMs, int* elapsedMs) {
   DWORD start = GetTickCount();
   auto expired = [&] { return static_cast<int>(GetTickCount() - start) >= limitMs; };
   int result = 0;
+  // As WaitForKey: keys down at the start must be released first; any other key ends the wait.
+  bool held[256] = {};
+  for (int code = 0; code < 256; code++) held[code] = LmLib::IsKeyDown(code) == 1;
   while (!expired() && LmLib::PumpMessagesBody() == 0) {
-    if (LmLib::CheckAnyKey(LmLib::InputKindAll) == 0) break;
+    result = LmLib::CheckAnyKey(LmLib::InputKindAll);
+    if (result == 0) break;
+    if (result > 0 && result < 256 && !held[result]) break;
+    result = 0;
     Sleep(1);
   }
-  while (!expired() && LmLib::PumpMessagesBody() == 0) {
+  while (result == 0 && !expired() && LmLib::PumpMessagesBody() == 0) {
     result = LmLib::CheckAnyKey(LmLib::InputKindAll);
     if (result != 0) break;
     Sleep(1);

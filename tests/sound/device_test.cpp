@@ -87,7 +87,10 @@ TEST(SoundDevice, PlaysOnTheDeviceAndShutsDownClean) {
     Sleep(5);
   }
   const DWORD playerTook = GetTickCount() - playerStart;
-  EXPECT_GE(playerTook, 280u);
+  // The play position is where the device has read to, and the device reads ahead of what is
+  // heard by up to its own buffer (80 ms under Wine, filled in 10 ms pieces): the end can show
+  // that much before 0.3 s have passed.
+  EXPECT_GE(playerTook, 300u - 90u);
   EXPECT_LE(playerTook, 2000u);
   EXPECT_EQ(CheckSoftSoundPlayerPlaying(player), 0);
 
