@@ -36,8 +36,11 @@ function(lm_test name)
   set(dir ${CMAKE_BINARY_DIR}/testrun/${name})
   file(MAKE_DIRECTORY ${dir})
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${dir})
+  # Most tests take a few seconds (under Wine on a loaded machine up to 15): a minute is ample
+  # and a hang fails fast, naming the test. Longer tests give their own TIMEOUT (about four
+  # times their time on a loaded machine).
   if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 300)
+    set(T_TIMEOUT 60)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
   if(T_WINDOW)
