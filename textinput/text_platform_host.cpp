@@ -17,7 +17,10 @@ int ClipboardWriteText(const char* bytes, int count) {
 
 int ClipboardPasteText() {
   if (!TypedTextHost.clipboardHasText) return -1;
-  for (char byte : TypedTextHost.clipboard) PushInputChar(static_cast<unsigned char>(byte));
+  for (char c : TypedTextHost.clipboard) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (PastedByteIsTyped(byte)) PushInputChar(byte);
+  }
   return static_cast<int>(TypedTextHost.clipboard.size());
 }
 

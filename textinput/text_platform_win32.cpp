@@ -56,7 +56,8 @@ int ClipboardPasteText() {
     const SIZE_T size = GlobalSize(memory);
     count = 0;
     while (static_cast<SIZE_T>(count) < size && text[count] != '\0') {
-      PushInputChar(static_cast<unsigned char>(text[count]));
+      const unsigned char byte = static_cast<unsigned char>(text[count]);
+      if (PastedByteIsTyped(byte)) PushInputChar(byte);
       ++count;
     }
     GlobalUnlock(memory);
