@@ -149,6 +149,9 @@ class AsyncLoadWine : public ::testing::Test {
     ASSERT_TRUE(lmtest::WriteFile("gated_pic.png", png));
     ASSERT_TRUE(lmtest::WriteFile("gated_tone.wav", ToneWav()));
     ChangeWindowMode(1);
+    // Xvfb has no window manager and now and then leaves the window inactive, where pumping
+    // messages and playing sounds would wait for it; this test is about loading, not activation.
+    SetRunWhenInactive(1);
     SetScreenMode(640, 480, 32, 60);
     ASSERT_EQ(InitLibrary(), 0);
     ASSERT_EQ(SetDrawTarget(kBackScreen), 0);
