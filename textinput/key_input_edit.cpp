@@ -160,6 +160,7 @@ void ApplyInputChar(KeyInputRecord* field, const char bytes[2], int count) {
         const int start = CharStartBefore(field, field->cursor);
         RemoveBytes(field, start, field->cursor - start);
         field->cursor = start;
+        ClearSelection(field);  // an empty selection's anchor may now lie past the text
       }
       break;
     case kCodeTab:
@@ -169,6 +170,7 @@ void ApplyInputChar(KeyInputRecord* field, const char bytes[2], int count) {
     case kCodeDelete:  // also Ctrl+P
       if (!HasSelection(field)) {
         RemoveBytes(field, field->cursor, CharLengthAt(field, field->cursor));
+        ClearSelection(field);  // an empty selection's anchor may now lie past the text
       } else {
         if (ShiftKeyDown()) CopySelection(field);
         DeleteSelection(field);
