@@ -1,6 +1,7 @@
 // Waiting for a key, and waiting in the library while the window is inactive.
 #include "graphics/draw_target.h"
 #include "input/input.h"
+#include "input/input_state.h"
 #include "base/clock.h"
 #include "base/lifecycle.h"
 #include "window/window.h"
@@ -9,14 +10,20 @@ namespace LmLib {
 
 int WaitForKey() {
   // A key that is already down must be released first, or it would end the wait at once. A key
-  // that was not down then ends it even while that one is still being released: a busy frame
-  // may see the release and the next press together.
+  // that was not down at the first look ends it even while that one is still being released: a
+  // busy frame may see the release and the next press together. The keys down are read from
+  // the table the look filled, so that no press is taken from the keys themselves.
   bool held[256] = {};
-  for (int code = 0; code < 256; code++) held[code] = IsKeyDown(code) == 1;
+  bool looked = false;
   while (PumpMessages() == 0) {
     const int key = CheckAnyKey(InputKindAll);
     if (key == 0) break;
-    if (key > 0 && key < 256 && !held[key]) return key;
+    if (!looked) {
+      for (int code = 0; code < 256; code++) held[code] = (InputState.keyTable[code] & 0x80) != 0;
+      looked = true;
+    } else if (key > 0 && key < 256 && !held[key]) {
+      return key;
+    }
     Sleep(1);
   }
   int result = 0;

@@ -128,13 +128,20 @@ int WaitForKeyWithin(int limitMs, int* elapsedMs) {
   DWORD start = GetTickCount();
   auto expired = [&] { return static_cast<int>(GetTickCount() - start) >= limitMs; };
   int result = 0;
-  // As WaitForKey: keys down at the start must be released first; any other key ends the wait.
+  // As WaitForKey: keys down at the first look must be released first; any other key ends the
+  // wait.
   bool held[256] = {};
-  for (int code = 0; code < 256; code++) held[code] = LmLib::IsKeyDown(code) == 1;
+  bool looked = false;
   while (!expired() && LmLib::PumpMessagesBody() == 0) {
     result = LmLib::CheckAnyKey(LmLib::InputKindAll);
     if (result == 0) break;
-    if (result > 0 && result < 256 && !held[result]) break;
+    if (!looked) {
+      for (int code = 0; code < 256; code++)
+        held[code] = (LmLib::InputState.keyTable[code] & 0x80) != 0;
+      looked = true;
+    } else if (result > 0 && result < 256 && !held[result]) {
+      break;
+    }
     result = 0;
     Sleep(1);
   }
