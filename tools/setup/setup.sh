@@ -36,6 +36,7 @@ PACKAGES=(
   sox vorbis-tools lame mpg123 gstreamer1.0-tools
   # test helpers and checks
   python3 libc-bin shellcheck clang-format
+  lz4  # the LZ benchmark's peer compressor
   # the API reference built from the public header
   doxygen
 )
