@@ -4,7 +4,6 @@
 // input the Ogg header fuzz target once leaked on (a Theora page, then pages the header scan
 // accepts), and chained files whose last link is cut after its first page.
 #include <gtest/gtest.h>
-#include <sanitizer/lsan_interface.h>
 
 #include <cstdio>
 #include <string>
@@ -13,6 +12,7 @@
 #include "core/memory.h"
 #include "file/stream.h"
 #include "sound/sound_converter.h"
+#include "tests/fuzz/leak_check.h"
 
 using namespace LmLib;
 
@@ -69,7 +69,7 @@ TEST(OggDamaged, NothingStaysAllocatedWhateverTheOpenAnswers) {
         EXPECT_GT(decoded, 0);
       }
       EXPECT_EQ(AllocCount(), blocks);
-      EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "leaked (see the report above)";
+      EXPECT_EQ(fuzzreplay::LeakCheck(), 0) << "leaked (see the report above)";
     }
   }
 }

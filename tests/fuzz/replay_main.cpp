@@ -5,7 +5,6 @@
 // The seed folder must hold at least one file: a replay of nothing would pass whatever the
 // target does. The other folders (inputs that once crashed the target) may be absent.
 #include <dirent.h>
-#include <sanitizer/lsan_interface.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -13,6 +12,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "tests/fuzz/leak_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
@@ -55,7 +56,7 @@ bool Replay(const std::string& path) {
   std::unique_ptr<uint8_t[]> data(new uint8_t[bytes.size() ? bytes.size() : 1]);
   std::copy(bytes.begin(), bytes.end(), data.get());
   LLVMFuzzerTestOneInput(data.get(), bytes.size());
-  if (__lsan_do_recoverable_leak_check() != 0) {
+  if (fuzzreplay::LeakCheck() != 0) {
     fprintf(stderr, "replay: %s leaked memory\n", path.c_str());
     return false;
   }
