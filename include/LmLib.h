@@ -414,9 +414,10 @@ int DuplicateSoundHandle(int handle, int bufferCount = 1);
 // repeats it for ever, so later pieces never come). Pieces cannot be added while it plays.
 // An empty stream sound for AddStreamSoundFile and AddStreamSoundMemory, or -1.
 int MakeStreamSoundHandle();
-// Adds a sound file as the next piece: loadType 3 (the default) decodes it from the file as it
-// plays, 2 keeps the file in memory, 0 decodes it now (the SoundLoadType values).
-int AddStreamSoundFile(const char* fileName, int loopCount, int handle, int loadType = 3);
+// Adds a sound file as the next piece: loadType SoundLoadStreamFile decodes it from the file as
+// it plays, SoundLoadStreamMemory keeps the file in memory, SoundLoadDecoded decodes it now.
+int AddStreamSoundFile(const char* fileName, int loopCount, int handle,
+                       int loadType = SoundLoadStreamFile);
 // Adds a sound file's image in memory (size bytes, copied: the caller's block is free again)
 // as the next piece.
 int AddStreamSoundMemory(const void* fileImage, int size, int loopCount, int handle);

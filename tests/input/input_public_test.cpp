@@ -104,22 +104,22 @@ TEST_F(PublicInput, ClicksAreLoggedInOrderWithTheirPlace) {
   int button = 0;
   // Peeking leaves the click; reading takes the oldest first.
   ASSERT_EQ(GetMouseClickLog(&button, &x, &y, 0), 0);
-  EXPECT_EQ(button, 2);
+  EXPECT_EQ(button, MouseRight);
   ASSERT_EQ(GetMouseClickLog(&button, &x, &y), 0);
-  EXPECT_EQ(button, 2);
+  EXPECT_EQ(button, MouseRight);
   EXPECT_EQ(x, 30);
   EXPECT_EQ(y, 40);
   ASSERT_EQ(GetMouseClickLog(&button, nullptr, nullptr), 0);
-  EXPECT_EQ(button, 1);
+  EXPECT_EQ(button, MouseLeft);
   ASSERT_EQ(GetMouseClickLog(&button, nullptr, nullptr), 0);
-  EXPECT_EQ(button, 4);
+  EXPECT_EQ(button, MouseMiddle);
   EXPECT_EQ(GetMouseClickLog(&button, &x, &y), -1);
   // 32 are kept; the 33rd is dropped, not an older one.
   for (int i = 0; i < 33; ++i)
     SendMessageA(Window(), i == 0 ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, 0, MAKELPARAM(30, 40));
   int count = 0;
   while (GetMouseClickLog(&button, nullptr, nullptr) == 0) {
-    EXPECT_EQ(button, count == 0 ? 2 : 1) << count;
+    EXPECT_EQ(button, count == 0 ? MouseRight : MouseLeft) << count;
     ++count;
   }
   EXPECT_EQ(count, 32);
@@ -163,20 +163,20 @@ TEST_F(PublicInput, NoPadAttached) {
   // Wine here has no game controller: DirectInput finds none, and the count says so.
   EXPECT_EQ(GetPadCount(), 0);
   int x = 7, y = 7, z = 7, rx = 7, ry = 7, rz = 7;
-  EXPECT_EQ(GetPadAnalogInput(&x, &y, 1), -1);
+  EXPECT_EQ(GetPadAnalogInput(&x, &y, Pad1), -1);
   EXPECT_EQ(x, 0);
   EXPECT_EQ(y, 0);
   x = y = 7;
-  EXPECT_EQ(GetPadAnalogInputRight(&x, &y, 1), -1);
+  EXPECT_EQ(GetPadAnalogInputRight(&x, &y, Pad1), -1);
   EXPECT_EQ(x + y, 0);
   EXPECT_EQ(GetPadAxes(1, &x, &y, &z, &rx, &ry, &rz), -1);
   EXPECT_EQ(x | y | z | rx | ry | rz, 0);
-  EXPECT_EQ(GetPadPov(1, 0), -1);
+  EXPECT_EQ(GetPadPov(Pad1, 0), -1);
   // The dead zone is a setting of its own: kept for a pad found later.
-  EXPECT_EQ(GetPadDeadZone(2), 3500);
-  EXPECT_EQ(SetPadDeadZone(2, 5000), 0);
-  EXPECT_EQ(GetPadDeadZone(2), 5000);
-  EXPECT_EQ(SetPadDeadZone(2, 3500), 0);
+  EXPECT_EQ(GetPadDeadZone(Pad2), 3500);
+  EXPECT_EQ(SetPadDeadZone(Pad2, 5000), 0);
+  EXPECT_EQ(GetPadDeadZone(Pad2), 5000);
+  EXPECT_EQ(SetPadDeadZone(Pad2, 3500), 0);
 }
 
 TEST_F(PublicInput, StartUpSettingsAreRefusedOnceStarted) {
@@ -200,13 +200,13 @@ TEST_F(PublicInput, BadInputIsRefused) {
       {"GetPadAnalogInput pad INT_MIN", GetPadAnalogInput(nullptr, nullptr, INT_MIN)},
       {"GetPadAnalogInputRight pad INT_MAX", GetPadAnalogInputRight(&value, &value, INT_MAX)},
       {"GetPadAxes pad 0", GetPadAxes(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr)},
-      {"GetPadPov hat -1", GetPadPov(1, -1)},
-      {"GetPadPov hat 4", GetPadPov(1, PadHats)},
+      {"GetPadPov hat -1", GetPadPov(Pad1, -1)},
+      {"GetPadPov hat 4", GetPadPov(Pad1, PadHats)},
       {"GetPadPov pad 99", GetPadPov(99, 0)},
       {"SetPadDeadZone pad 0", SetPadDeadZone(0, 100)},
       {"SetPadDeadZone pad 17", SetPadDeadZone(17, 100)},
-      {"SetPadDeadZone zone -1", SetPadDeadZone(1, -1)},
-      {"SetPadDeadZone zone 10001", SetPadDeadZone(1, 10001)},
+      {"SetPadDeadZone zone -1", SetPadDeadZone(Pad1, -1)},
+      {"SetPadDeadZone zone 10001", SetPadDeadZone(Pad1, 10001)},
       {"GetPadDeadZone pad 0", GetPadDeadZone(0)},
       {"GetPadDeadZone pad INT_MIN", GetPadDeadZone(INT_MIN)},
       {"GetMouseClickLog empty", GetMouseClickLog(nullptr, nullptr, nullptr)},

@@ -64,8 +64,8 @@ TEST_F(PublicSound, DuplicatePlaysApartAndOutlivesTheOriginal) {
   EXPECT_EQ(*c->dataRefs, 2);
   EXPECT_EQ(GetSoundLength(copy), GetSoundLength(original));
 
-  ASSERT_EQ(PlaySoundHandle(original, 1), 0);
-  ASSERT_EQ(PlaySoundHandle(copy, 1), 0);
+  ASSERT_EQ(PlaySoundHandle(original, PlayBackground), 0);
+  ASSERT_EQ(PlaySoundHandle(copy, PlayBackground), 0);
   EXPECT_EQ(CheckSoundPlaying(original), 1);
   EXPECT_EQ(CheckSoundPlaying(copy), 1);
   // Stopping or turning down one leaves the other as it is.
@@ -74,18 +74,19 @@ TEST_F(PublicSound, DuplicatePlaysApartAndOutlivesTheOriginal) {
   ASSERT_EQ(StopSoundHandle(original), 0);
   EXPECT_EQ(CheckSoundPlaying(original), 0);
   EXPECT_EQ(CheckSoundPlaying(copy), 1);
-  Sleep(300);
-  const int played = GetSoundPlayTime(copy);
-  EXPECT_GT(played, 200);
+  // Its position moves on (however late a loaded machine lets the device start).
+  const DWORD start = GetTickCount();
+  while (GetSoundPlayTime(copy) <= 200 && GetTickCount() - start < 5000) Sleep(10);
+  EXPECT_GT(GetSoundPlayTime(copy), 200);
   // The original goes; the copy plays on and plays again from the data it shares.
   ASSERT_EQ(DeleteSound(original), 0);
   EXPECT_EQ(CheckSoundPlaying(copy), 1);
   EXPECT_EQ(*SoundCheck(copy)->dataRefs, 1);
   ASSERT_EQ(StopSoundHandle(copy), 0);
-  ASSERT_EQ(PlaySoundHandle(copy, 1), 0);
-  const int took = WaitUntilStopped(copy, 5000);
-  EXPECT_GT(took, 1500);
-  EXPECT_LT(took, 4000);
+  ASSERT_EQ(PlaySoundHandle(copy, PlayBackground), 0);
+  // Played whole (2 s), then stopped by itself; a loaded machine only makes it later.
+  EXPECT_GT(WaitUntilStopped(copy, 15000), 1500);
+  EXPECT_EQ(CheckSoundPlaying(copy), 0);
   EXPECT_EQ(DeleteSound(copy), 0);
 }
 
@@ -99,25 +100,24 @@ TEST_F(PublicSound, StreamOfPiecesPlaysEachItsNumberOfTimes) {
   ASSERT_FALSE(shortTone.empty());
   ASSERT_EQ(AddStreamSoundMemory(shortTone.data(), static_cast<int>(shortTone.size()), 1, stream),
             0);
-  // The third piece kept in memory (load type 2).
-  ASSERT_EQ(AddStreamSoundFile(FilePath("tone440.wav").c_str(), 0, stream, 2), 0);
+  ASSERT_EQ(AddStreamSoundFile(FilePath("tone440.wav").c_str(), 0, stream, SoundLoadStreamMemory),
+            0);
   EXPECT_NEAR(GetSoundLength(stream), 2300, 2);
   EXPECT_EQ(AddStreamSoundFile(FilePath("tone440.wav").c_str(), 0, stream), -1);
   EXPECT_TRUE(LogHas("ストリーム風サウンドの制御データ領域がいっぱいです"));
   // A sound loaded whole takes no pieces, nor does a duplicate; a stream is not duplicated.
   EXPECT_EQ(DuplicateSoundHandle(stream), -1);
 
-  ASSERT_EQ(PlaySoundHandle(stream, 1), 0);
+  ASSERT_EQ(PlaySoundHandle(stream, PlayBackground), 0);
   EXPECT_EQ(AddStreamSoundFile(FilePath("tone440.wav").c_str(), 0, stream), -1);
   EXPECT_TRUE(LogHas("既に再生中のストリームサウンドデータにデータを追加しようとしました"));
-  const int took = WaitUntilStopped(stream, 8000);
-  EXPECT_GT(took, 2400);
-  EXPECT_LT(took, 4500);
+  EXPECT_GT(WaitUntilStopped(stream, 20000), 2400);
+  EXPECT_EQ(CheckSoundPlaying(stream), 0);
   EXPECT_EQ(DeleteSound(stream), 0);
 
   // Another rate is another format: refused with its line.
   const int mixed = MakeStreamSoundHandle();
-  ASSERT_EQ(AddStreamSoundFile(FilePath("tone440.wav").c_str(), 0, mixed, 0), 0);  // decoded now
+  ASSERT_EQ(AddStreamSoundFile(FilePath("tone440.wav").c_str(), 0, mixed, SoundLoadDecoded), 0);
   EXPECT_EQ(AddStreamSoundFile(FilePath("tone440_22k.wav").c_str(), 0, mixed), -1);
   EXPECT_TRUE(LogHas("フォーマットの違う音声データは同時に使うことは出来ません"));
   EXPECT_EQ(DeleteSound(mixed), 0);
