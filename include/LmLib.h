@@ -159,15 +159,66 @@ int DrawGraphicQuadF(float x1, float y1, float x2, float y2, float x3, float y3,
                      int handle, int transparent);
 // Fills the rectangle (left, top)-(right, bottom), right and bottom excluded, with a colour.
 int DrawFilledBox(int left, int top, int right, int bottom, int color);
-// Filters of GraphicFilterBlt.
-constexpr int kGraphicFilterMono = 0;       // luminance in red, green and blue
-constexpr int kGraphicFilterInvert = 1;     // red, green and blue complemented
-constexpr int kGraphicFilterDownScale = 2;  // half size; param1 = 2
-constexpr int kGraphicFilterGauss = 3;      // blur; param1 = 8 pixels, param2 = strength x 100
+// Filters of GraphicFilterBlt (alpha stays unless said). Luminance is (77 R + 150 G + 29 B) / 256.
+constexpr int kGraphicFilterMono = 0;    // luminance in red, green and blue
+constexpr int kGraphicFilterInvert = 1;  // red, green and blue complemented
+// Reduction, each pixel the mean of the n x n it covers; param1 = n: 2, 4 or 8.
+constexpr int kGraphicFilterDownScale = 2;
+// Gaussian blur; param1 = 8, 16 or 32 pixels of reach, param2 = strength (sigma) x 100.
+constexpr int kGraphicFilterGauss = 3;
+// Levels: param1/param2 input black/white (0...255, black < white), param3 gamma x 100 (> 0, 100
+// linear, more brightens), param4/param5 output black/white (0...255): out = ob + (ow - ob) x
+// clamp((v - ib) / (iw - ib))^(100 / param3).
+constexpr int kGraphicFilterLevel = 4;
+// Two colours: luminance below param1 (0...255) takes param2, the others param3 (0xRRGGBB).
+constexpr int kGraphicFilterTwoColor = 5;
+// Gradient map: param1 = a graphic whose first row is the gradient; a pixel of luminance K
+// (0...65280 as 77 R + 150 G + 29 B) takes its pixel x = K x width / 65536 (dark = left).
+constexpr int kGraphicFilterGradientMap = 6;
+constexpr int kGraphicFilterGradientMapRev = 7;  // as GradientMap read from the right
+// HSB: param1 = 0 turn the hue by param2 degrees, 1 set every hue to param2 degrees, 2 write hue
+// (0...255 for 0...360 degrees), saturation and brightness as R, G, B; param3/param4 add to
+// saturation/brightness (-255...255, clamped; not with 2).
+constexpr int kGraphicFilterHsb = 8;
+// Brightness clip: param1 = 0 pixels brighter than border param2 (0...255), 1 darker ones;
+// param3 = 0 they become transparent (alpha 0), 1 they take colour param4 (0xRRGGBB).
+constexpr int kGraphicFilterBrightClip = 9;
+constexpr int kGraphicFilterPremultipliedAlpha = 10;  // red, green and blue times alpha
+// Channel mix: param1...param4 = what the output R, G, B, A take: a kGraphicMix* source.
+constexpr int kGraphicFilterRgbaMix = 11;
+constexpr int kGraphicMixRed = 0;
+constexpr int kGraphicMixGreen = 1;
+constexpr int kGraphicMixBlue = 2;
+constexpr int kGraphicMixAlpha = 3;
+constexpr int kGraphicMixZero = 4;  // the channel becomes 0
+constexpr int kGraphicMixFull = 5;  // the channel becomes 255
 // Applies a filter to graphic source and writes the result at the top-left of dest, a drawable
-// graphic large enough for it (dest may be source). 0 or -1; without programmable shaders only
-// the invert filter runs.
-int GraphicFilterBlt(int source, int dest, int filter, int param1 = 0, int param2 = 0);
+// graphic large enough for it (dest may be source). 0 or -1; without programmable shaders the
+// same pixels (within 1) are computed in software.
+int GraphicFilterBlt(int source, int dest, int filter, int param1 = 0, int param2 = 0,
+                     int param3 = 0, int param4 = 0, int param5 = 0);
+// Modes of GraphicBlendBlt: F(s, b) mixes source s with blend graphic b per channel (0...1);
+// the result is s + (F - s) x blend alpha x ratio and keeps the source alpha, unless said.
+constexpr int kGraphicBlendNormal = 0;         // F = b
+constexpr int kGraphicBlendNormalAlphaCh = 1;  // b over s with both alphas (a = b.a x ratio)
+constexpr int kGraphicBlendAdd = 2;            // F = min(s + b, 1)
+constexpr int kGraphicBlendAddAlphaCh = 3;     // min(s + b a, 1), alpha min(s.a + a, 1)
+constexpr int kGraphicBlendMultiple = 4;       // F = s x b
+constexpr int kGraphicBlendMultipleAOnly = 5;  // alpha s.a x (1 + ratio (b.a - 1)), colour kept
+constexpr int kGraphicBlendDifference = 6;     // F = |s - b|
+constexpr int kGraphicBlendDarken = 7;         // F = min(s, b)
+constexpr int kGraphicBlendLighten = 8;        // F = max(s, b)
+constexpr int kGraphicBlendScreen = 9;         // F = 1 - (1 - s)(1 - b)
+constexpr int kGraphicBlendOverlay = 10;       // HardLight with s and b swapped
+constexpr int kGraphicBlendDodge = 11;         // F = min(s / (1 - b), 1); 0 where s = 0
+constexpr int kGraphicBlendBurn = 12;          // F = 1 - min((1 - s) / b, 1); 1 where s = 1
+constexpr int kGraphicBlendSoftLight = 13;     // the W3C soft light (sqrt above s = 1/4)
+constexpr int kGraphicBlendHardLight = 14;     // F = 2sb where b < 1/2, else 1 - 2(1 - s)(1 - b)
+constexpr int kGraphicBlendExclusion = 15;     // F = s + b - 2sb
+// Blends graphic blend (at least source's size) into source and writes the result at the top-left
+// of dest, a drawable graphic large enough (dest may be source or blend); blendRatio 0...255 weighs
+// the blend graphic, mode is a kGraphicBlend*. 0 or -1; without shaders the same in software.
+int GraphicBlendBlt(int source, int blend, int dest, int blendRatio, int mode);
 // Blends the next drawings with a graphic (-1 stops blending).
 int SetBlendGraphic(int handle, int type, int param1, int param2);
 // Blend modes of SetBlendMode: how the next drawings mix with the draw target, weighted by the

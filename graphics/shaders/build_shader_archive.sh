@@ -24,6 +24,7 @@ wineserver=$(dirname "$(command -v "$wine")")/wineserver
 
 mkdir -p "$out/src" "$out/bin" "$out/archive"
 python3 "$here/make_packs.py" rgba "$src/RgbaMix.psa.in" "$out/src"
+python3 "$here/make_packs.py" generate "$out/src"
 args=()
 for f in "$src"/*.vsa "$src"/*.psa "$out"/src/*.psa; do
   base=$(basename "$f")

@@ -1,5 +1,5 @@
-// The invert filter in software and the start-up self-test that decides whether filters may
-// read and write one graphic in a single pass.
+// The start-up self-test that decides whether filters may read and write one graphic in a
+// single pass.
 #include <cstring>
 
 #include "graphics/device/device_ops.h"
@@ -18,64 +18,7 @@ bool IsBgra32(const ColorFormat& f) {
   return f.bytesPerPixel == 4 && f.redShift == 16 && f.greenShift == 8 && f.blueShift == 0;
 }
 
-// Red, green and blue complemented, alpha kept, in 32-bit pixels.
-void InvertRows(unsigned char* pixels, int pitch, int width, int height) {
-  for (int y = 0; y < height; y++) {
-    auto* row = reinterpret_cast<uint32_t*>(pixels + (size_t)y * pitch);
-    for (int x = 0; x < width; x++) row[x] ^= 0x00FFFFFFu;
-  }
-}
-
-// Software graphics: their pixels are the graphic's view of its software image.
-int InvertSoftwareImages(GraphicRecord* src, GraphicRecord* dst) {
-  MEMIMG* from = &src->softView;
-  MEMIMG* to = &dst->softView;
-  if (!MemImgIsValid(from) || !MemImgIsValid(to) || MemImgBytesPerPixel(from->base) != 4 ||
-      MemImgBytesPerPixel(to->base) != 4)
-    return -1;
-  for (int y = 0; y < from->height; y++)
-    memmove(to->pixels + (size_t)y * to->base->pitch, from->pixels + (size_t)y * from->base->pitch,
-            (size_t)from->width * 4);
-  InvertRows(to->pixels, to->base->pitch, from->width, from->height);
-  return 0;
-}
-
 }  // namespace
-
-int InvertGraphicSoftware(int source, int dest) {
-  GraphicRecord* src = GraphicCheck(source);
-  GraphicRecord* dst = GraphicCheck(dest);
-  if (!src || !dst || dst->width < src->width || dst->height < src->height) return -1;
-  if (!Direct3DActive) return InvertSoftwareImages(src, dst);
-  // One lock at a time: the source goes through a copy, which also makes source = dest safe.
-  IntRect rect = {0, 0, src->width, src->height};
-  BaseImage locked, copy;
-  if (LockTargetPixels(&rect, &locked, source, 1) < 0) return -1;
-  int result = -1;
-  if (IsBgra32(locked.format) && CreateArgb32Image(src->width, src->height, &copy) == 0) {
-    for (int y = 0; y < src->height; y++)
-      memcpy(static_cast<unsigned char*>(copy.pixels) + (size_t)y * copy.pitch,
-             static_cast<unsigned char*>(locked.pixels) + (size_t)y * locked.pitch,
-             (size_t)src->width * 4);
-    result = 0;
-  }
-  UnlockTargetPixels();
-  if (result < 0) return -1;
-  InvertRows(static_cast<unsigned char*>(copy.pixels), copy.pitch, copy.width, copy.height);
-  result = -1;
-  if (LockTargetPixels(&rect, &locked, dest, 0) == 0) {
-    if (IsBgra32(locked.format)) {
-      for (int y = 0; y < src->height; y++)
-        memcpy(static_cast<unsigned char*>(locked.pixels) + (size_t)y * locked.pitch,
-               static_cast<unsigned char*>(copy.pixels) + (size_t)y * copy.pitch,
-               (size_t)src->width * 4);
-      result = 0;
-    }
-    UnlockTargetPixels();
-  }
-  ReleaseBaseImage(&copy);
-  return result;
-}
 
 void RunFilterSelfTest() {
   InPlaceFilterOk = 0;

@@ -2,6 +2,7 @@
 """Build-time helper of the shader archive.
 
   make_packs.py rgba TEMPLATE OUTDIR        write the 256 RGBA-mix sources
+  make_packs.py generate OUTDIR             write the sources of the many-tap filters
   make_packs.py packs BINDIR ARCHIVEDIR     lay the assembled code out as the two packs and the
                                             named filter shaders, ready for lmarc
   make_packs.py embed IMAGE OUTPUT.cpp      the compressed archive as a byte block of the library
@@ -21,13 +22,90 @@ BASE_VS_SLOT = 0
 BASE_PS_SLOT = 0
 # The RGBA-mix pack: 64 records of four sizes (256 slots), codes from byte 512.
 RGBA_SLOTS = 256
-FILTERS = ["Invert", "Mono", "DownScaleX2", "Gauss_08Pixel_PS"]
+# The named filter and blend pixel shaders, and the vertex shader of the shader-model 3 passes.
+FILTERS = ["Mono", "Invert", "Level", "TwoColor", "GradientMap", "GradientMapRev",
+           "Hsb_RGB_TO_HSB", "Hsb_HSB_TO_RGB", "Hsb_HSB_HLOCK", "BrightClipGreater",
+           "BrightClipLess", "BrightClipFillGreater", "BrightClipFillLess", "DownScaleX2",
+           "DownScaleX4", "DownScaleX8", "Gauss_08Pixel_PS", "Gauss_16Pixel_PS",
+           "Gauss_32Pixel_PS", "PremultipliedAlpha", "Mix_Base"]
+BLENDS = ["Normal", "Normal_AlphaCh", "Add", "Add_AlphaCh", "Multiple", "Multiple_AOnly",
+          "Difference", "Darken", "Lighten", "Screen", "Overlay", "Dodge", "Burn", "SoftLight",
+          "HardLight", "Exclusion"]
+VERTEX_SHADERS = ["FilterPass_VS30"]
 CHANNELS = "xyzw"
 
 
 def rgba_swizzle(slot):
     """Slot = red source + 4 * green source + 16 * blue source + 64 * alpha source."""
     return "".join(CHANNELS[(slot >> (2 * i)) & 3] for i in range(4))
+
+
+def down_scale_source(n):
+    """Mean of the n x n texels an output pixel covers. The coordinate arrives at the corner
+    they share; c16 on hold the n x n tap offsets (dx, dy, 0, 0). n = 8 needs more taps than
+    ps_2_0 allows and runs as ps_3_0."""
+    sm3 = n * n > 16
+    coord = "v0" if sm3 else "t0"
+    out = ["; Reduction to 1/%d: each output pixel is the mean of the %d x %d source texels it"
+           % (n, n, n), "; covers. Made by make_packs.py.",
+           ";   c16 ... c%d = (dx, dy, 0, 0): offsets of the taps from the shared corner" %
+           (16 + n * n - 1), ";   c0 = (0, 0.5, 1, 2)",
+           "ps_3_0" if sm3 else "ps_2_0",
+           "dcl_texcoord v0.xy" if sm3 else "dcl t0.xy", "dcl_2d s0"]
+    for i in range(n * n):
+        reg = "r0" if i == 0 else "r1"
+        out.append("add r1.xy, %s, c%d" % (coord, 16 + i))
+        out.append("texld %s, r1, s0" % reg)
+        if i:
+            out.append("add r0, r0, r1")
+    halvings = {4: 4, 8: 6}[n]  # 1 / (n x n) as exact halvings
+    out += ["mul r0, r0, c0.y"] * halvings
+    out.append("mov oC0, r0")
+    return "\n".join(out) + "\n"
+
+
+def gauss_source(radius):
+    """One pass of the separable Gaussian over 2 radius + 1 taps, edge texels repeated: as
+    Gauss_08Pixel_PS.psa with more taps, which needs ps_3_0."""
+    wregs = (radius + 1) // 4
+    step, clamp = 16 + wregs, 17 + wregs
+    out = ["; One pass of the separable Gaussian blur over %d taps (the centre and %d on each side),"
+           % (2 * radius + 1, radius),
+           "; run along x and then y; every tap is clamped to the texel centres of the graphic's",
+           "; rectangle. Made by make_packs.py.",
+           ";   c16 ... c%d = weights of the offsets 0 ... %d, four to a register" %
+           (15 + wregs, radius),
+           ";   c%d = (dx, dy, 0, 0) one texel step; c%d = (highest u, highest v, lowest u, lowest v)"
+           % (step, clamp),
+           "ps_3_0", "dcl_texcoord v0.xy", "dcl_2d s0"]
+    for j in range((radius + 3) // 4):
+        out.append("def c%d, %d, %d, %d, %d" % (200 + j, 4 * j + 1, 4 * j + 2, 4 * j + 3, 4 * j + 4))
+    out += ["mov r5, c%d" % step, "max r1.xy, v0, c%d.zwzw" % clamp, "min r1.xy, r1, c%d" % clamp,
+            "texld r0, r1, s0", "mul r0, r0, c16.x"]
+    for k in range(1, radius + 1):
+        kc = "c%d.%s" % (200 + (k - 1) // 4, CHANNELS[(k - 1) % 4])
+        wc = "c%d.%s" % (16 + k // 4, CHANNELS[k % 4])
+        out += ["mad r1.xy, r5, %s, v0" % kc, "mad r2.xy, r5, -%s, v0" % kc,
+                "max r1.xy, r1, c%d.zwzw" % clamp, "min r1.xy, r1, c%d" % clamp,
+                "max r2.xy, r2, c%d.zwzw" % clamp, "min r2.xy, r2, c%d" % clamp,
+                "texld r1, r1, s0", "texld r2, r2, s0", "add r1, r1, r2",
+                "mad r0, r1, %s, r0" % wc]
+    out.append("mov oC0, r0")
+    return "\n".join(out) + "\n"
+
+
+def write_text(path, body):
+    if not os.path.exists(path) or open(path).read() != body:
+        with open(path, "w") as f:
+            f.write(body)
+
+
+def cmd_generate(outdir):
+    os.makedirs(outdir, exist_ok=True)
+    write_text(os.path.join(outdir, "DownScaleX4.psa"), down_scale_source(4))
+    write_text(os.path.join(outdir, "DownScaleX8.psa"), down_scale_source(8))
+    write_text(os.path.join(outdir, "Gauss_16Pixel_PS.psa"), gauss_source(15))
+    write_text(os.path.join(outdir, "Gauss_32Pixel_PS.psa"), gauss_source(31))
 
 
 def read(path):
@@ -63,11 +141,10 @@ def cmd_rgba(template, outdir):
     text = open(template).read()
     os.makedirs(outdir, exist_ok=True)
     for slot in range(RGBA_SLOTS):
-        path = os.path.join(outdir, "RgbaMix_%03d.psa" % slot)
-        body = text.replace("@SWIZZLE@", rgba_swizzle(slot))
-        if not os.path.exists(path) or open(path).read() != body:
-            with open(path, "w") as f:
-                f.write(body)
+        body = text
+        for channel, source in zip("RGBA", rgba_swizzle(slot)):
+            body = body.replace("@%s@" % channel, source)
+        write_text(os.path.join(outdir, "RgbaMix_%03d.psa" % slot), body)
 
 
 def cmd_packs(bindir, archivedir):
@@ -79,8 +156,10 @@ def cmd_packs(bindir, archivedir):
     rgba = pack({s: read(os.path.join(bindir, "RgbaMix_%03d.pso" % s)) for s in range(RGBA_SLOTS)},
                 RGBA_SLOTS, 512)
     write(os.path.join(archivedir, "LmRgbaMixShaderPack.bin"), rgba)
-    for name in FILTERS:
+    for name in FILTERS + ["BasBF_" + b for b in BLENDS]:
         write(os.path.join(archivedir, name + ".pso"), read(os.path.join(bindir, name + ".pso")))
+    for name in VERTEX_SHADERS:
+        write(os.path.join(archivedir, name + ".vso"), read(os.path.join(bindir, name + ".vso")))
 
 
 def cmd_embed(image, output):
@@ -103,6 +182,8 @@ def cmd_embed(image, output):
 def main(argv):
     if len(argv) == 4 and argv[1] == "rgba":
         cmd_rgba(argv[2], argv[3])
+    elif len(argv) == 3 and argv[1] == "generate":
+        cmd_generate(argv[2])
     elif len(argv) == 4 and argv[1] == "packs":
         cmd_packs(argv[2], argv[3])
     elif len(argv) == 4 and argv[1] == "embed":

@@ -23,8 +23,10 @@ struct NamedShader {
   const char* name;
   int handle;
 };
-constexpr int kNamedShaderCount = 8;
+constexpr int kNamedShaderCount = 48;  // the filter and blend shaders of the archive, with room
 NamedShader NamedShaders[kNamedShaderCount];
+// The RGBA-mix shaders made so far, by pack slot.
+DevPixelShader* RgbaMixShaders[kRgbaMixSlots];
 
 int DeleteShaderRecord(HandleHeader* header) {
   auto* s = reinterpret_cast<ShaderRecord*>(header);
@@ -77,6 +79,7 @@ void ReleaseShaders() {
   DevReleaseAndClear(BasePixelShader);
   if (ShaderTable.initialised) HandleDeleteAll(&ShaderTable, nullptr);
   for (NamedShader& n : NamedShaders) n = {nullptr, -1};
+  for (DevPixelShader*& s : RgbaMixShaders) DevReleaseAndClear(s);
 }
 
 int CreateNamedShader(const char* name, int vertexShader) {
@@ -104,13 +107,16 @@ int CreateNamedShader(const char* name, int vertexShader) {
   return handle;
 }
 
-DevPixelShader* FilterPixelShader(const char* name) {
+namespace {
+
+// The shader record of a named filter shader, created on first use and kept.
+ShaderRecord* NamedShaderRecord(const char* name, int vertexShader) {
   for (NamedShader& n : NamedShaders) {
     if (!n.name || strcmp(n.name, name) != 0) continue;
     ShaderRecord* s = HandleRecord<ShaderRecord>(&ShaderTable, n.handle);
-    if (s) return s->pixelShader;
+    if (s) return s;
   }
-  int handle = CreateNamedShader(name, 0);
+  int handle = CreateNamedShader(name, vertexShader);
   if (handle < 0) {
     LogAddFormat("フィルター用シェーダーの作成に失敗しました %s", name);
     return nullptr;
@@ -120,7 +126,32 @@ DevPixelShader* FilterPixelShader(const char* name) {
     n = {name, handle};
     break;
   }
-  return HandleRecord<ShaderRecord>(&ShaderTable, handle)->pixelShader;
+  return HandleRecord<ShaderRecord>(&ShaderTable, handle);
+}
+
+}  // namespace
+
+DevPixelShader* FilterPixelShader(const char* name) {
+  ShaderRecord* s = NamedShaderRecord(name, 0);
+  return s ? s->pixelShader : nullptr;
+}
+
+DevVertexShader* FilterVertexShader(const char* name) {
+  ShaderRecord* s = NamedShaderRecord(name, 1);
+  return s ? s->vertexShader : nullptr;
+}
+
+DevPixelShader* RgbaMixPixelShader(int slot) {
+  if (slot < 0 || slot >= kRgbaMixSlots || !DeviceState.device || !DeviceCaps.shadersInUse ||
+      !ShaderPacks.rgbaSlots)
+    return nullptr;
+  if (RgbaMixShaders[slot]) return RgbaMixShaders[slot];
+  const ShaderSlot& code = ShaderPacks.rgbaSlots[slot];
+  if (!code.code || !DevSucceeded(DevCreatePixelShader(code.code, &RgbaMixShaders[slot]))) {
+    RgbaMixShaders[slot] = nullptr;
+    LogAddFormat("フィルター用シェーダーの作成に失敗しました RGBA mix %d", slot);
+  }
+  return RgbaMixShaders[slot];
 }
 
 }  // namespace LmLib

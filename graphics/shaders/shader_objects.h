@@ -30,5 +30,10 @@ int CreateNamedShader(const char* name, int vertexShader);
 // The named filter pixel shader, created on first use; null (with the filter's failure line)
 // when it cannot be made.
 DevPixelShader* FilterPixelShader(const char* name);
+// The same for a named vertex shader of the filter passes.
+DevVertexShader* FilterVertexShader(const char* name);
+// The RGBA-mix pixel shader of a pack slot (0 ... 255), made on first use; null when it cannot
+// be made.
+DevPixelShader* RgbaMixPixelShader(int slot);
 
 }  // namespace LmLib

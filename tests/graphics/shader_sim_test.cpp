@@ -270,11 +270,56 @@ TEST_F(ShaderSim, TheBuiltInImageHoldsTheBaseAndFilterShaders) {
     ASSERT_NE(p.rgbaSlots[i].code, nullptr) << i;
     EXPECT_EQ(p.rgbaSlots[i].code[0], 0xFFFF0200u);
   }
-  for (const char* name : {"Invert.pso", "Mono.pso", "DownScaleX2.pso", "Gauss_08Pixel_PS.pso"}) {
+  // Every named filter and blend shader; the many-tap ones are shader model 3 and come with
+  // their vertex shader.
+  const char* const kShaderModel2[] = {"Mono.pso",
+                                       "Invert.pso",
+                                       "Level.pso",
+                                       "TwoColor.pso",
+                                       "GradientMap.pso",
+                                       "GradientMapRev.pso",
+                                       "Hsb_RGB_TO_HSB.pso",
+                                       "Hsb_HSB_TO_RGB.pso",
+                                       "Hsb_HSB_HLOCK.pso",
+                                       "BrightClipGreater.pso",
+                                       "BrightClipLess.pso",
+                                       "BrightClipFillGreater.pso",
+                                       "BrightClipFillLess.pso",
+                                       "DownScaleX2.pso",
+                                       "DownScaleX4.pso",
+                                       "Gauss_08Pixel_PS.pso",
+                                       "PremultipliedAlpha.pso",
+                                       "Mix_Base.pso",
+                                       "BasBF_Normal.pso",
+                                       "BasBF_Normal_AlphaCh.pso",
+                                       "BasBF_Add.pso",
+                                       "BasBF_Add_AlphaCh.pso",
+                                       "BasBF_Multiple.pso",
+                                       "BasBF_Multiple_AOnly.pso",
+                                       "BasBF_Difference.pso",
+                                       "BasBF_Darken.pso",
+                                       "BasBF_Lighten.pso",
+                                       "BasBF_Screen.pso",
+                                       "BasBF_Overlay.pso",
+                                       "BasBF_Dodge.pso",
+                                       "BasBF_Burn.pso",
+                                       "BasBF_SoftLight.pso",
+                                       "BasBF_HardLight.pso",
+                                       "BasBF_Exclusion.pso"};
+  struct Named {
+    const char* name;
+    uint32_t version;
+  };
+  std::vector<Named> all;
+  for (const char* name : kShaderModel2) all.push_back({name, 0xFFFF0200u});
+  for (const char* name : {"DownScaleX8.pso", "Gauss_16Pixel_PS.pso", "Gauss_32Pixel_PS.pso"})
+    all.push_back({name, 0xFFFF0300u});
+  all.push_back({"FilterPass_VS30.vso", 0xFFFE0300u});
+  for (const Named& n : all) {
     uint32_t size = 0;
-    unsigned char* code = ReadShaderArchiveFile(name, &size);
-    ASSERT_NE(code, nullptr) << name;
-    EXPECT_EQ(reinterpret_cast<uint32_t*>(code)[0], 0xFFFF0200u) << name;
+    unsigned char* code = ReadShaderArchiveFile(n.name, &size);
+    ASSERT_NE(code, nullptr) << n.name;
+    EXPECT_EQ(reinterpret_cast<uint32_t*>(code)[0], n.version) << n.name;
     TrackedFree(code);
   }
 }
