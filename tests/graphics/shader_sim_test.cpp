@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "core/handle_type.h"
+#include "graphics/graphic_record.h"
 #include "graphics/shaders/filters.h"
 #include "graphics/shaders/max_brightness.h"
 #include "graphics/shaders/shader_constants.h"
 #include "graphics/shaders/shader_objects.h"
 #include "graphics/shaders/shader_packs.h"
+#include "image/memimg.h"
 #include "pipe_fixture.h"
 #include "tests/support/log_capture.h"
 #include "tools/lmarc/archive_writer.h"
@@ -419,3 +421,59 @@ TEST_F(ShaderSim, NamedShadersNeedTheArchiveAndShadersInUse) {
 }
 
 }  // namespace
+
+// Without Direct3D the filters and blends run on the graphics' software images, with the same
+// hand-computed pixels as on the device.
+TEST_F(ShaderSim, FiltersAndBlendsRunOnSoftwareImagesWithoutTheDevice) {
+  Direct3DActive = 0;
+  auto make = [](const uint32_t* row, uint32_t rest) {
+    BaseImage image;
+    EXPECT_EQ(CreateArgb32Image(8, 8, &image), 0);
+    for (int y = 0; y < 8; y++)
+      for (int x = 0; x < 8; x++)
+        reinterpret_cast<uint32_t*>(static_cast<unsigned char*>(image.pixels) +
+                                    (size_t)y * image.pitch)[x] = y == 0 ? row[x] : rest;
+    int g = CreateGraphicFromBaseImage(&image, nullptr);
+    ReleaseBaseImage(&image);
+    return g;
+  };
+  const uint32_t kSource[8] = {0xFFFF0000, 0xFF00FF00, 0x800000FF, 0xFF808080,
+                               0xFF000000, 0xFFFFFFFF, 0xFFC86432, 0x401E3C5A};
+  const uint32_t kLayer[8] = {0xFF4080C0, 0xFF4080C0, 0x00FFFFFF, 0xFF4080C0,
+                              0xFF4080C0, 0xFF4080C0, 0xFF64C832, 0x80FF0000};
+  int g = make(kSource, 0xFF102030);
+  int layer = make(kLayer, 0xFF4080C0);
+  int out = MakeDrawableGraphic(8, 8, 1);
+  ASSERT_GE(g, 0);
+  ASSERT_GE(layer, 0);
+  ASSERT_GE(out, 0);
+  ASSERT_TRUE(MemImgIsValid(&GraphicCheck(out)->softView));
+  struct Case {
+    const char* name;
+    int blendMode, filter, p[5];
+    int x;
+    uint32_t expected;
+  } cases[] = {
+      {"invert", -1, kGraphicFilterInvert, {}, 2, 0x80FFFF00},
+      {"level", -1, kGraphicFilterLevel, {50, 200, 200, 0, 255}, 6, 0xFFFF9300},
+      {"hue locked", -1, kGraphicFilterHsb, {1, 240}, 6, 0xFF3232C8},
+      {"clip brighter", -1, kGraphicFilterBrightClip, {0, 128, 0}, 5, 0x00FFFFFF},
+      {"mix", -1, kGraphicFilterRgbaMix, {0, 3, 4, 5}, 7, 0xFF1E4000},
+      {"overlay", kGraphicBlendOverlay, 0, {255}, 6, 0xFFBC9D14},
+      {"normal alpha", kGraphicBlendNormalAlphaCh, 0, {255}, 7, 0xA0D20C12},
+  };
+  for (const Case& c : cases) {
+    int r = c.blendMode < 0
+                ? GraphicFilterBlt(g, out, c.filter, c.p[0], c.p[1], c.p[2], c.p[3], c.p[4])
+                : GraphicBlendBlt(g, layer, out, c.p[0], c.blendMode);
+    ASSERT_EQ(r, 0) << c.name;
+    const MEMIMG& v = GraphicCheck(out)->softView;
+    uint32_t got = reinterpret_cast<const uint32_t*>(v.pixels)[c.x];
+    for (int shift : {0, 8, 16, 24})
+      EXPECT_LE(std::abs((int)(got >> shift & 255) - (int)(c.expected >> shift & 255)), 1)
+          << c.name << ": " << std::hex << got << " expected " << c.expected;
+  }
+  DeleteGraphic(out);
+  DeleteGraphic(layer);
+  DeleteGraphic(g);
+}
