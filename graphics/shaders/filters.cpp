@@ -220,10 +220,13 @@ int GaussConstants(int reach, int strength, const GraphicArea& s, int vertical, 
     GaussWeights(strength, c);
     for (int k = 1; k <= 7; k++) {
       float* o = c + 8 + (k - 1) * 4;
-      o[0] = k * sx, o[1] = k * sy, o[2] = -k * sx, o[3] = -k * sy;
+      o[0] = k * sx, o[1] = k * sy, o[2] = o[3] = 0.0f;
     }
-    clamp = c + 36;
-    count = 10;
+    // Upper corner in c25, lower corner in c26.
+    c[36] = (s.x + s.width - 0.5f) * dx, c[37] = (s.y + s.height - 0.5f) * dy;
+    c[38] = c[39] = 0.0f;
+    c[40] = (s.x + 0.5f) * dx, c[41] = (s.y + 0.5f) * dy, c[42] = c[43] = 0.0f;
+    return 11;
   } else {
     int weightRegisters = (radius + 1) / 4;
     GaussWeightsN(strength, radius, c);
