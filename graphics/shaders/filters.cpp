@@ -50,6 +50,11 @@ constexpr char kSm3VertexShader[] = "FilterPass_VS30.vso";
 
 bool InRange(int v, int low, int high) { return v >= low && v <= high; }
 
+// Results go only into graphics made to be drawn to, on either path.
+bool Drawable(const GraphicRecord* g) {
+  return g->textureSet && g->textureSet->params.v[kTpDrawTarget];
+}
+
 struct FilterPass {
   const GraphicArea* source;
   int sourceW, sourceH;       // texels of the source the quad covers
@@ -519,8 +524,9 @@ int GraphicFilterBlt(int source, int dest, int kind, int param1, int param2, int
   GraphicRecord* src = GraphicCheck(source);
   GraphicRecord* dst = GraphicCheck(dest);
   int outW, outH;
-  if (!src || !dst || !FilterOutputSize(kind, p, src->width, src->height, &outW, &outH) ||
-      dst->width < outW || dst->height < outH)
+  if (!src || !dst || !Drawable(dst) ||
+      !FilterOutputSize(kind, p, src->width, src->height, &outW, &outH) || dst->width < outW ||
+      dst->height < outH)
     return -1;
   if (!ShadersReady()) return FilterSoftware(source, dest, kind, p);
   DeviceJob j;
@@ -552,9 +558,9 @@ int GraphicBlendBlt(int source, int blend, int dest, int blendRatio, int mode) {
   GraphicRecord* src = GraphicCheck(source);
   GraphicRecord* lay = GraphicCheck(blend);
   GraphicRecord* dst = GraphicCheck(dest);
-  if (!src || !lay || !dst || !InRange(mode, 0, 15) || !InRange(blendRatio, 0, 255) ||
-      lay->width < src->width || lay->height < src->height || dst->width < src->width ||
-      dst->height < src->height)
+  if (!src || !lay || !dst || !Drawable(dst) || !InRange(mode, 0, 15) ||
+      !InRange(blendRatio, 0, 255) || lay->width < src->width || lay->height < src->height ||
+      dst->width < src->width || dst->height < src->height)
     return -1;
   if (!ShadersReady()) return BlendSoftware(source, blend, dest, blendRatio, mode);
   DeviceJob j;

@@ -473,6 +473,8 @@ TEST_F(ShaderDevice, FiltersAndBlendsRefuseBadParameters) {
     EXPECT_EQ(GraphicFilterBlt(g, out, kGraphicFilterRgbaMix, 0, 1, 2, 6), -1);
     EXPECT_EQ(GraphicFilterBlt(g, out, 99), -1);
     EXPECT_EQ(GraphicFilterBlt(g, small, kGraphicFilterInvert), -1) << "destination too small";
+    EXPECT_EQ(GraphicFilterBlt(g, g, kGraphicFilterInvert), -1) << "a loaded picture is no target";
+    EXPECT_EQ(GraphicBlendBlt(out, g, g, 255, kGraphicBlendAdd), -1) << "nor for a blend";
     EXPECT_EQ(GraphicBlendBlt(g, g, out, 256, kGraphicBlendNormal), -1);
     EXPECT_EQ(GraphicBlendBlt(g, g, out, 255, 16), -1);
     EXPECT_EQ(GraphicBlendBlt(g, small, out, 255, kGraphicBlendAdd), -1) << "layer too small";
