@@ -485,6 +485,28 @@ TEST_F(ShaderDevice, FiltersAndBlendsRefuseBadParameters) {
   DeleteGraphic(g);
 }
 
+// A picture of odd size loses its last column and row: every output pixel is the mean of a
+// whole 2 x 2 block, on both paths.
+TEST_F(ShaderDevice, DownScaleOfAnOddSizeAveragesWholeBlocks) {
+  Picture odd;
+  odd.width = 5, odd.height = 3;
+  for (int y = 0; y < 3; y++)
+    for (int x = 0; x < 5; x++) odd.argb.push_back(Argb(x * 40, y * 80, 100));
+  int g = MakeGraphic(odd);
+  ASSERT_GE(g, 0);
+  for (int shaders : {1, 0}) {
+    DeviceCaps.shadersInUse = shaders;
+    int out = MakeDrawableGraphic(4, 4, 1);
+    ASSERT_EQ(GraphicFilterBlt(g, out, kGraphicFilterDownScale, 2), 0);
+    Picture got = Read(out, 2, 1, true);
+    EXPECT_TRUE(Near(got.at(0, 0), Argb(20, 40, 100))) << shaders << ": " << Hex(got.at(0, 0));
+    EXPECT_TRUE(Near(got.at(1, 0), Argb(100, 40, 100))) << shaders << ": " << Hex(got.at(1, 0));
+    DeleteGraphic(out);
+  }
+  DeviceCaps.shadersInUse = 1;
+  DeleteGraphic(g);
+}
+
 // Filters and blends whose destination is their own source give the same pixels in place and
 // through the work graphic.
 TEST_F(ShaderDevice, InPlaceAndWorkGraphicAgree) {
