@@ -60,6 +60,7 @@ int64_t ClockMicroseconds(int useTimeStampCounter) {
 }
 
 int ReadLocalDateTime(DateTimeRecord* out) {
+  if (out == nullptr) return -1;
   SYSTEMTIME now;
   GetLocalTime(&now);
   out->year = now.wYear;

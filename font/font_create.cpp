@@ -239,6 +239,9 @@ int CreateFontHandle(const char* face, int size, int thickness, int fontType, in
 // always made on the spot through CreateFontHandle.
 int CreateFontToHandle(const char* face, int size, int thickness, int fontType, int charSet,
                        int edgeSize, int italic, int handle, int asynchronous) {
+  // A program makes a font again only at a handle it holds: any other value would take a slot
+  // of the font table out from under the table's own numbering.
+  if (handle != -1 && !FontCheck(handle)) return -1;
   return CreateFontHandle(face, size, thickness, fontType, charSet, edgeSize, italic, handle,
                           asynchronous || AsyncLoadSetting ? 1 : 0);
 }

@@ -68,12 +68,15 @@ int DrawGlyphsDevice(FontRecord* f, float x, float y, const char* text, int leng
 
 int DrawTextWithFont(int x, int y, const char* text, int color, int handle, int edgeColor,
                      int vertical) {
-  if (!text || !text[0] || DrawingStopped) return 0;
+  if (!text || !text[0]) return 0;
+  // The handle is checked first: after a quit or EndLibrary a handle that is no font is still
+  // refused, not taken for a drawing skipped.
   FontRecord* f = FontCheck(handle);
   if (!f) {
     LogAdd("フォントハンドル値が異常です\n");
     return -1;
   }
+  if (DrawingStopped) return 0;
   int length = (int)strlen(text);
   if (vertical)
     x -= f->heightAdjust / 2;

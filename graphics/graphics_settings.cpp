@@ -33,6 +33,12 @@ int SetMultiSample(int samples, int quality) {
   return 0;
 }
 
+int SetPreserveFpu(int flag) {
+  if (LibraryInitialised) return -1;
+  ScreenSettings.preserveFpu = flag != 0;
+  return 0;
+}
+
 unsigned ChosenAdapter() {
   return ScreenSettings.adapterChosen ? (unsigned)ScreenSettings.adapterIndex : 0u;
 }

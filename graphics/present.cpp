@@ -134,8 +134,11 @@ int PresentDevice() {
     if (!DevSucceeded(DevSwapChainPresent(ps, pd, GraphicsDrawWindow(), nullptr, 0))) return -1;
     MarkFrameQueued();
   }
-  if (PresentRunWhenInactive() && !ScreenSettings.noVerticalSyncWait &&
-      DevMicroseconds() - start < 500)
+  // A present that came back at once did not wait for the blank: the wait is ours. Besides the
+  // run-when-inactive case, that is so where the blank wait itself does not block (under Wine the
+  // driver's present does not wait either), where the clock paces the flips instead.
+  if ((PresentRunWhenInactive() || !DeviceState.blankWaitBlocks) &&
+      !ScreenSettings.noVerticalSyncWait && DevMicroseconds() - start < 500)
     WaitVerticalBlank();
   return 0;
 }

@@ -42,9 +42,12 @@ int GetScreenColourBits();
 // 1 window mode, 0 full screen; may be called before or after InitLibrary.
 int ChangeWindowMode(int flag);
 // Before InitLibrary: 1 runs without Direct3D, the screen kept in main memory and shown through
-// GDI; in that mode only text is drawn (graphics, shapes and filters need Direct3D). 0 (default)
+// GDI; in that mode text and shapes are drawn (graphics and filters need Direct3D). 0 (default)
 // uses Direct3D when the machine has it.
 int SetSoftwareRendering(int flag);
+// Before InitLibrary: 1 keeps the processor's full floating-point precision while Direct3D runs
+// (by default Direct3D sets it to single precision, which double arithmetic then also gets).
+int SetPreserveFpu(int flag);
 // Before InitLibrary: the display adapter to use (0 the primary, -1 the default choice).
 int SetGraphicsAdapter(int index);
 // Before InitLibrary: multisampled screen with samples 2...16 (0: off) at a quality level.
@@ -133,7 +136,8 @@ int SetUseTransparentColor(int flag);
 int SetGraphicColorBits(int bits);
 // Mipmap levels of later graphics: 1...16, 0 (default) for one, -1 for a full chain.
 int SetMipLevels(int levels);
-// A graphic that shows part (x, y, width, height) of another; a handle or -1.
+// A graphic that shows part (x, y, width, height) of another (cut to the source's edges); a
+// handle, or -1 when (x, y) lies outside the source or the size is not positive.
 int DeriveGraphicHandle(int x, int y, int width, int height, int sourceHandle);
 // Deletes a graphic; its handle becomes invalid.
 int DeleteGraphic(int handle);
@@ -256,7 +260,9 @@ int SetDrawingArea(int left, int top, int right, int bottom);
 int SetDrawTarget(int target);
 // Shows the back screen: waits for the vertical blank unless that wait is switched off.
 int FlipScreen();
-// 1 (the default): FlipScreen waits for the vertical blank; 0: it does not.
+// 1 (the default): FlipScreen waits for the vertical blank (where the display cannot tell when
+// that is, it holds the refresh rate by the clock); 0: it does not. Changing it while the library
+// runs rebuilds the device (drawable graphics lose what was drawn on them).
 int SetWaitVSync(int flag);
 
 // Shapes, drawn through the same batch, blend mode, brightness and drawing area as graphics, on
@@ -267,12 +273,14 @@ int SetWaitVSync(int flag);
 // which lands on (centerX, centerY); mirrored != 0 mirrors it left to right before turning.
 int DrawGraphicRotated(float centerX, float centerY, float scale, float angle, int handle,
                        int transparent, int mirrored = 0);
-// A line from (x1, y1) to (x2, y2), the end point excluded; thickness in pixels (1 or more).
+// A line from (x1, y1) to (x2, y2), the end point excluded; thickness 1...65536 pixels.
+// Coordinates and radii of the shapes lie within +-2^28; -1 beyond.
 int DrawLine(int x1, int y1, int x2, int y2, int color, int thickness = 1);
 // A box (left, top)-(right, bottom), right and bottom excluded; filled != 0 fills it, else its
 // one-pixel outline inside those bounds.
 int DrawBox(int left, int top, int right, int bottom, int color, int filled);
-// A circle of the given radius about (centerX, centerY); filled or its outline.
+// A circle of radius 0 or more about (centerX, centerY): the pixels whose centres lie within
+// radius + 1/2 of the centre pixel's centre; filled or its outline.
 int DrawCircle(int centerX, int centerY, int radius, int color, int filled);
 // A triangle through three points; filled or its outline.
 int DrawTriangle(int x1, int y1, int x2, int y2, int x3, int y3, int color, int filled);
@@ -325,13 +333,13 @@ int ChangeDefaultFont(const char* face, int size, int thickness);
 int DefaultFontHandle();
 // Draws text with its top-left at (x, y) in colour 0xRRGGBB (times the brightness); edged
 // fonts draw their edge in edgeColor. vertical 1 turns each glyph a quarter clockwise and runs
-// the text down from (x, y).
+// the text down from (x, y). Null or empty text draws nothing (0); -1 for a handle that is no font.
 int DrawTextWithFont(int x, int y, const char* text, int color, int handle, int edgeColor = 0,
                      int vertical = 0);
 // DrawTextWithFont with the default font.
 int DrawTextWithDefaultFont(int x, int y, const char* text, int color, int edgeColor = 0);
 // The width in pixels of the first length bytes of text (-1: all of it) drawn with the font:
-// each character's advance plus the spacing. -1 for an invalid handle.
+// each character's advance plus the spacing; 0 for null text, -1 for an invalid handle.
 int TextWidthWithFont(const char* text, int length, int handle);
 // TextWidthWithFont with the default font.
 int TextWidth(const char* text, int length = -1);

@@ -2,6 +2,7 @@
 // handle of the library (type 9, check number, slot index) so a stale handle is refused.
 #include <cstring>
 
+#include "base/lifecycle.h"
 #include "core/handle.h"
 #include "core/log.h"
 #include "core/memory.h"
@@ -51,6 +52,9 @@ int KeyInputCount() {
 
 int MakeKeyInput(int maxLength, int escapeAllowed, int singleByteOnly, int numbersOnly,
                  int doubleByteOnly) {
+  // Fields live while the library does: one made before InitLibrary or after EndLibrary would
+  // outlive the shut-down that deletes them.
+  if (!LibraryInitialised) return -1;
   if (maxLength <= 0 || maxLength > 0x7FFFFFF) {
     LogAddFormat("キー入力ハンドルの最大文字数が不正です( %d バイト )", maxLength);
     return -1;

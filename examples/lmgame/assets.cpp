@@ -64,10 +64,11 @@ bool LoadAssets(Assets* a) {
   // Fonts with an outline ("edge") stay readable over the moving stars and explosions.
   a->bigFont = LmLib::CreateFontToHandle(nullptr, 48, 9, LmLib::FontTypeEdge, -1, 2);
   a->smallFont = LmLib::CreateFontToHandle(nullptr, 16, 6, LmLib::FontTypeEdge);
-  const int handles[] = {a->ship,      a->spinner, a->crab,      a->laser,
-                         a->bullet,    a->blast,   a->shotSound, a->boomSound,
-                         a->hurtSound, a->music,   a->bigFont,   a->smallFont};
-  for (int handle : handles) {
+  // Pictures and fonts are needed to play; sounds are not: on a machine without a sound device
+  // they fail to load, stay -1, and playing -1 does nothing, so the game runs silently.
+  const int needed[] = {a->ship,  a->spinner, a->crab,    a->laser,
+                        a->bullet, a->blast,  a->bigFont, a->smallFont};
+  for (int handle : needed) {
     if (handle < 0) return false;
   }
   return true;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/lifecycle.h"
 #include "core/text.h"
 #include "textinput/char_buffer.h"
 #include "textinput/key_input.h"
@@ -69,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                  size_t((zero ? zero : end) - text));
   TypedTextHost.clipboardHasText = true;
   InitCharInput();
+  LmLib::LibraryInitialised = 1;  // fields are made while the library runs
   const int handle =
       MakeKeyInput(maxLength, flags & 1, (flags >> 1) & 1, (flags >> 2) & 1, (flags >> 3) & 1);
   if (handle == -1 || SetActiveKeyInput(handle) != 0) __builtin_trap();

@@ -49,6 +49,7 @@ struct SimDeviceRecord {
   int64_t blankPattern[16];
   int blankPatternCount;
   int blankIndex;
+  int blankWaitReturnsAtOnce;  // as under Wine: the vertical-blank wait does not wait
 
   // Failure switches: FailAfter[id] calls of that kind succeed, then FailCount[id] fail
   // (-1: every later one).

@@ -616,6 +616,7 @@ DevResult SDirectDrawSetCooperativeLevel(DevDirectDraw* dd, void*, uint32_t flag
 }
 DevResult SWaitForVerticalBlank(DevDirectDraw* dd, uint32_t flags) {
   if (Call(kCallWaitForVerticalBlank, flags) || !SimCast(dd, kSimDirectDraw)) return kDevFail;
+  if (S.blankWaitReturnsAtOnce) return kDevOk;
   int n = S.blankPatternCount > 0 ? S.blankPatternCount : 1;
   while (S.nextBlank <= S.now) {
     int64_t step = S.blankPattern[S.blankIndex % n];

@@ -25,6 +25,7 @@ struct DeviceStateRecord {
   int displayModeFirst;  // full screen with the display mode changed before the device
   DevCaps caps;
   int64_t verticalBlankInterval;  // microseconds, -1 unknown
+  int blankWaitBlocks;  // the display's blank wait really waits; else the clock paces the flips
   int64_t lastVerticalBlank;
   DevQuery* frameQuery;  // event query issued after each present (frame pacing)
   int frameQueryIssued;

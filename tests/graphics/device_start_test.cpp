@@ -437,6 +437,26 @@ TEST_F(DeviceStart, RefreshIntervalStaysUnknownWithoutTenConsistentIntervals) {
   DeviceState.directDraw = nullptr;
 }
 
+// Where the blank wait returns at once, flips asking for the vertical blank still come once per
+// refresh period of the display, paced by the clock; a late frame does not cause a burst.
+TEST_F(DeviceStart, FlipsKeepTheRefreshRateWhenTheBlankWaitDoesNotWait) {
+  SimDevice.blankWaitReturnsAtOnce = 1;
+  ASSERT_EQ(InitializeGraphics(), 0);
+  EXPECT_EQ(DeviceState.blankWaitBlocks, 0);
+  ASSERT_EQ(DeviceState.verticalBlankInterval, 16666);
+  const int64_t start = SimDevice.now;
+  for (int frame = 0; frame < 60; ++frame) WaitVerticalBlank();
+  const int64_t second = SimDevice.now - start;
+  EXPECT_GE(second, 60 * 16666 - 2000);
+  EXPECT_LE(second, 60 * 16666 + 2000);
+
+  SimDevice.now += 100000;  // a frame six refreshes late
+  const int64_t late = SimDevice.now;
+  WaitVerticalBlank();
+  WaitVerticalBlank();
+  EXPECT_GE(SimDevice.now - late, 16666 - 1000) << "the frame after a late one waits a period";
+}
+
 TEST_F(DeviceStart, CompositionPolicyTwoTurnsCompositionOffForGood) {
   ScreenSettings.compositionPolicy = 2;
   ASSERT_EQ(InitializeGraphics(), 0);

@@ -8,6 +8,7 @@
 #include "core/text.h"
 #include "tests/support/log_capture.h"
 #include "textinput/char_buffer.h"
+#include "base/lifecycle.h"
 #include "textinput/key_input.h"
 #include "textinput/text_platform_host.h"
 
@@ -39,8 +40,10 @@ class KeyInput : public ::testing::Test {
     SetLibraryCharSet(kCharSetShiftJis);
     TypedTextHost = {};
     InitCharInput();
+    LibraryInitialised = 1;  // fields are made while the library runs
   }
   void TearDown() override {
+    LibraryInitialised = 0;
     ResetKeyInput();
     lmtest::StopCapturedLog();
   }
