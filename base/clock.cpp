@@ -1,4 +1,5 @@
 #include "base/clock.h"
+#include "core/log_lines.h"
 
 #include "platform/directory.h"
 
@@ -27,11 +28,13 @@ uint32_t ReadMultimediaNow() { return PlatformApis.timeGetTime(); }
 }  // namespace
 
 int ClockMilliseconds() {
+  ClearLastError();
   if (PlatformApis.timeGetTime == nullptr) return -1;
   return static_cast<int>(PlatformApis.timeGetTime() & 0x7FFFFFFFu);
 }
 
 int64_t ClockMicroseconds(int useTimeStampCounter) {
+  ClearLastError();
   // A counter whose rate was never measured cannot be read as time.
   const int timeStampUsable = SystemFacts.timeStampCounter && SystemFacts.timeStampRate != 0;
   switch (ChooseMicrosecondSource(timeStampUsable, useTimeStampCounter, LibraryInitialised,
@@ -60,6 +63,7 @@ int64_t ClockMicroseconds(int useTimeStampCounter) {
 }
 
 int ReadLocalDateTime(DateTimeRecord* out) {
+  ClearLastError();
   if (out == nullptr) return -1;
   SYSTEMTIME now;
   GetLocalTime(&now);

@@ -1,6 +1,7 @@
 // The lifecycle flags and start-up switches: one definition for both builds, so every floor
 // above reads the same values the start-up sequence writes.
 #include "base/lifecycle.h"
+#include "core/log_lines.h"
 #include "base/window_hooks.h"
 
 namespace LmLib {
@@ -33,10 +34,22 @@ int SetStartSwitch(int* setting, int flag) {
 
 }  // namespace
 
-int SetWindowlessMode(int flag) { return SetStartSwitch(&WindowlessMode, flag); }
-int SetLateInputStart(int flag) { return SetStartSwitch(&LateInputStartup, flag); }
-int SetNoSoundMode(int flag) { return SetStartSwitch(&NoSoundMode, flag); }
-int SetNoGraphicsMode(int flag) { return SetStartSwitch(&NoGraphicsMode, flag); }
+int SetWindowlessMode(int flag) {
+  ClearLastError();
+  return SetStartSwitch(&WindowlessMode, flag);
+}
+int SetLateInputStart(int flag) {
+  ClearLastError();
+  return SetStartSwitch(&LateInputStartup, flag);
+}
+int SetNoSoundMode(int flag) {
+  ClearLastError();
+  return SetStartSwitch(&NoSoundMode, flag);
+}
+int SetNoGraphicsMode(int flag) {
+  ClearLastError();
+  return SetStartSwitch(&NoGraphicsMode, flag);
+}
 
 void RaiseQuit() {
   QuitRequested = 1;

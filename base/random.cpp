@@ -1,4 +1,5 @@
 #include "base/random.h"
+#include "core/log_lines.h"
 
 #include "base/system_facts.h"
 
@@ -29,6 +30,7 @@ inline uint32_t Temper(uint32_t y) {
 }  // namespace
 
 int SeedRandom(int seed) {
+  ClearLastError();
   uint32_t x = static_cast<uint32_t>(seed);
   for (int i = 0; i < kRandomWords; ++i) {
     uint32_t word = x & 0xFFFF0000u;
@@ -72,6 +74,7 @@ uint32_t RandomBelow(uint64_t range) {
 }
 
 int GetRandom(int max) {
+  ClearLastError();
   if (max < 0) return -1;
   return static_cast<int>(RandomBelow(static_cast<uint64_t>(max) + 1));
 }

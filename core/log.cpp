@@ -186,6 +186,7 @@ int LogAddFormat(const char* format, ...) {
 // The log's settings are read when the library starts, which is also when the log's clock
 // appears: while it runs they are refused rather than half applied.
 int SetLogFolder(const char* folder) {
+  ClearLastError();
   if (LogTimeSource) return -1;
   if (folder == nullptr) folder = "";
   if (strlen(folder) >= sizeof LogFolder) return -1;
@@ -194,18 +195,21 @@ int SetLogFolder(const char* folder) {
 }
 
 int SetLogOff(int flag) {
+  ClearLastError();
   if (LogTimeSource) return -1;
   LogOff = flag != 0;
   return 0;
 }
 
 int SetLogDatedName(int flag) {
+  ClearLastError();
   if (LogTimeSource) return -1;
   LogDatedName = flag != 0;
   return 0;
 }
 
 int SetLogTimePrefixOff(int flag) {
+  ClearLastError();
   LogTimePrefixOff = flag != 0;
   return 0;
 }

@@ -20,7 +20,6 @@ struct LogLinesRecord {
   size_t length;
   char lastError[kUtf8Room];
   char lastErrorCopy[kUtf8Room];  // what GetLastErrorText hands out, stable while others log
-  int errorSet;
   void (*callback)(const char* utf8Line, void* user);
   void* callbackUser;
 };
@@ -49,7 +48,7 @@ void FinishLine(const char* cp932, size_t length) {
   if (IsFailureLine(cp932)) {
     PlatformLockEnter(&LogLines.lock);
     strcpy(LogLines.lastError, utf8);
-    LogLines.errorSet = 1;
+    LastErrorSet = 1;
     PlatformLockLeave(&LogLines.lock);
   }
   void (*callback)(const char*, void*) = LogLines.callback;
@@ -57,6 +56,8 @@ void FinishLine(const char* cp932, size_t length) {
 }
 
 }  // namespace
+
+int LastErrorSet = 0;
 
 bool IsFailureLine(const char* cp932Line) {
   for (const char* marker : kFailureMarkers)
@@ -90,14 +91,10 @@ void LogLinesTake(const char* text, size_t length) {
   }
 }
 
-void ClearLastError() {
-  if (LogLines.errorSet) LogLines.errorSet = 0;
-}
-
 const char* GetLastErrorText() {
   EnsureLock();
   PlatformLockEnter(&LogLines.lock);
-  if (LogLines.errorSet)
+  if (LastErrorSet)
     strcpy(LogLines.lastErrorCopy, LogLines.lastError);
   else
     LogLines.lastErrorCopy[0] = '\0';

@@ -12,8 +12,11 @@ namespace LmLib {
 void LogLinesTake(const char* text, size_t length);
 // True for a line that reports a failure.
 bool IsFailureLine(const char* cp932Line);
-// Forgets the last failure: public operations call it first, so the text belongs to the last
-// call.
-void ClearLastError();
+// Set while a failure's text is kept; public operations clear it first, so the text belongs to
+// the last call. Inline and a plain flag: the drawing operations run thousands of times a frame.
+extern int LastErrorSet;
+inline void ClearLastError() {
+  if (LastErrorSet) LastErrorSet = 0;
+}
 
 }  // namespace LmLib

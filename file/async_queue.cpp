@@ -1,5 +1,6 @@
 // The request table: 32768 slots filled from the end upward, served oldest first.
 #include "core/memory.h"
+#include "core/log_lines.h"
 #include "file/async_state.h"
 
 namespace LmLib {
@@ -78,6 +79,7 @@ int AsyncRequestRemove(int index, int onlyIfNotRunning) {
 }
 
 int PendingLoadCount() {
+  ClearLastError();
   if (!AsyncLoader.initialised) return 0;
   PlatformLockEnter(&AsyncLoader.lock);
   const int count = AsyncLoader.requestCount;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/handle.h"
+#include "core/log_lines.h"
 #include "file/async_state.h"
 
 namespace LmLib {
@@ -207,6 +208,7 @@ int AsyncLoaderEnd() {
 }
 
 void WaitForPendingLoads() {
+  ClearLastError();
   if (!AsyncLoader.initialised || !AsyncLoader.started) return;
   const uint32_t pause = AsyncLoader.processors > 1 ? 0 : 2;
   while (PendingLoadCount() > 0) {

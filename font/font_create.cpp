@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/lifecycle.h"
+#include "core/log_lines.h"
 #include "core/log.h"
 #include "core/memory.h"
 #include "core/text.h"
@@ -239,6 +240,7 @@ int CreateFontHandle(const char* face, int size, int thickness, int fontType, in
 // always made on the spot through CreateFontHandle.
 int CreateFontToHandle(const char* face, int size, int thickness, int fontType, int charSet,
                        int edgeSize, int italic, int handle, int asynchronous) {
+  ClearLastError();
   // A program makes a font again only at a handle it holds: any other value would take a slot
   // of the font table out from under the table's own numbering.
   if (handle != -1 && !FontCheck(handle)) return -1;

@@ -1,6 +1,7 @@
 // Deleting fonts: everything a font record owns goes with its handle, and whoever watches the
 // handle is told.
 #include "core/memory.h"
+#include "core/log_lines.h"
 #include "font/font.h"
 #include "font/font_platform.h"
 #include "font/font_record.h"
@@ -19,9 +20,13 @@ void ReleaseFontResources(FontRecord* f) {
   f->lostFlag = nullptr;
 }
 
-int DeleteFont(int handle) { return HandleDelete(&FontTable, handle); }
+int DeleteFont(int handle) {
+  ClearLastError();
+  return HandleDelete(&FontTable, handle);
+}
 
 int WatchFontDeletion(int handle, int* flag) {
+  ClearLastError();
   FontRecord* f = FontCheckManaged(handle);
   if (!f) return -1;
   f->lostFlag = flag;

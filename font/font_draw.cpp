@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/lifecycle.h"
+#include "core/log_lines.h"
 #include "core/log.h"
 #include "font/font.h"
 #include "font/font_record.h"
@@ -68,6 +69,7 @@ int DrawGlyphsDevice(FontRecord* f, float x, float y, const char* text, int leng
 
 int DrawTextWithFont(int x, int y, const char* text, int color, int handle, int edgeColor,
                      int vertical) {
+  ClearLastError();
   if (!text || !text[0]) return 0;
   // The handle is checked first: after a quit or EndLibrary a handle that is no font is still
   // refused, not taken for a drawing skipped.
@@ -102,10 +104,12 @@ int DrawTextWithFont(int x, int y, const char* text, int color, int handle, int 
 }
 
 int DrawTextWithDefaultFont(int x, int y, const char* text, int color, int edgeColor) {
+  ClearLastError();
   return DrawTextWithFont(x, y, text, color, FontSystem.defaultFont, edgeColor, 0);
 }
 
 int TextWidthWithFont(const char* text, int length, int handle) {
+  ClearLastError();
   FontRecord* f = FontCheck(handle);
   if (!f) {
     LogAdd("フォントハンドル値が異常です\n");
@@ -130,10 +134,12 @@ int TextWidthWithFont(const char* text, int length, int handle) {
 }
 
 int TextWidth(const char* text, int length) {
+  ClearLastError();
   return TextWidthWithFont(text, length, FontSystem.defaultFont);
 }
 
 int FontLineHeight(int handle) {
+  ClearLastError();
   FontRecord* f = FontCheck(handle);
   return f ? f->cellHeight : -1;
 }

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "core/text.h"
+#include "core/log_lines.h"
 #include "font/font.h"
 #include "font/font_record.h"
 #include "graphics/graphics_settings.h"
@@ -9,6 +10,7 @@
 namespace LmLib {
 
 int SetCharacterSpacing(int spacing, int handle) {
+  ClearLastError();
   FontRecord* f = FontCheck(handle);
   if (!f) return -1;
   f->spacing = spacing;
@@ -16,11 +18,13 @@ int SetCharacterSpacing(int spacing, int handle) {
 }
 
 int FontPixelSize(int handle) {
+  ClearLastError();
   FontRecord* f = FontCheck(handle);
   return f ? f->size : -1;
 }
 
 int QueryFontSettings(int handle, char* name, int* thickness, int* size) {
+  ClearLastError();
   FontRecord* f = FontCheck(handle);
   if (!f) return -1;
   if (name) TextCopy(name, f->faceName);
@@ -29,11 +33,18 @@ int QueryFontSettings(int handle, char* name, int* thickness, int* size) {
   return 0;
 }
 
-int FontHandleValid(int handle) { return FontCheck(handle) ? 1 : 0; }
+int FontHandleValid(int handle) {
+  ClearLastError();
+  return FontCheck(handle) ? 1 : 0;
+}
 
-int DefaultFontHandle() { return FontSystem.defaultFont; }
+int DefaultFontHandle() {
+  ClearLastError();
+  return FontSystem.defaultFont;
+}
 
 int ChangeDefaultFont(const char* face, int size, int thickness) {
+  ClearLastError();
   if (!GraphicsStarted || !FontTable.initialised) return -1;
   if (size == -1) size = 16;
   if (thickness == -1) thickness = 6;

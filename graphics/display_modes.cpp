@@ -1,5 +1,6 @@
 // The list of display modes the monitor offers, and switching the display for full screen.
 #include "core/log.h"
+#include "core/log_lines.h"
 #include "core/memory.h"
 #include "graphics/device/device_ops.h"
 #include "graphics/graphics_settings.h"
@@ -73,9 +74,13 @@ DisplayModeEntry DisplayModeAt(int index) {
   return ModeList[index];
 }
 
-int GetDisplayModeCount() { return DisplayModeCount(); }
+int GetDisplayModeCount() {
+  ClearLastError();
+  return DisplayModeCount();
+}
 
 int GetDisplayMode(int index, int* width, int* height, int* colorBits, int* refreshRate) {
+  ClearLastError();
   const DisplayModeEntry mode = DisplayModeAt(index);
   if (mode.width < 0) return -1;
   if (width) *width = mode.width;

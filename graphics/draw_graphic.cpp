@@ -1,5 +1,6 @@
 // DrawGraphic and its stretched, mirrored, cut-out and distorted forms, and the filled box.
 #include "graphics/draw_graphic.h"
+#include "core/log_lines.h"
 
 #include "core/number.h"
 #include "graphics/device/device_state.h"
@@ -78,6 +79,7 @@ int ExtendBody(float x1, float y1, float x2, float y2, int ix1, int iy1, int ix2
 }  // namespace
 
 int DrawGraphic(int x, int y, int handle, int transparent) {
+  ClearLastError();
   if (!LibraryInitialised) return -1;
   if (DrawState.areaEmpty) return 0;
   GraphicRecord* g = GraphicCheck(handle);
@@ -89,16 +91,19 @@ int DrawGraphic(int x, int y, int handle, int transparent) {
 }
 
 int DrawGraphicExtend(int x1, int y1, int x2, int y2, int handle, int transparent) {
+  ClearLastError();
   return ExtendBody((float)x1, (float)y1, (float)x2, (float)y2, x1, y1, x2, y2, handle,
                     transparent);
 }
 
 int DrawGraphicExtendF(float x1, float y1, float x2, float y2, int handle, int transparent) {
+  ClearLastError();
   return ExtendBody(x1, y1, x2, y2, FloatToInt(x1), FloatToInt(y1), FloatToInt(x2), FloatToInt(y2),
                     handle, transparent);
 }
 
 int DrawGraphicMirrored(int x, int y, int handle, int transparent) {
+  ClearLastError();
   GraphicRecord* g = GraphicCheck(handle);
   if (!g) return -1;
   return DrawGraphicExtend(x + g->width, y, x, y + g->height, handle, transparent);
@@ -106,6 +111,7 @@ int DrawGraphicMirrored(int x, int y, int handle, int transparent) {
 
 int DrawGraphicRect(int x, int y, int srcX, int srcY, int width, int height, int handle,
                     int transparent, int mirrored) {
+  ClearLastError();
   if (width <= 0 || height <= 0) return -1;
   GraphicRecord* g = GraphicCheck(handle);
   if (!g) return -1;
@@ -123,6 +129,7 @@ int DrawGraphicRect(int x, int y, int srcX, int srcY, int width, int height, int
 
 int DrawGraphicRectExtendF(float x1, float y1, float x2, float y2, int srcX, int srcY, int width,
                            int height, int handle, int transparent) {
+  ClearLastError();
   if (width <= 0 || height <= 0) return -1;
   int part = DeriveGraphicHandle(srcX, srcY, width, height, handle);
   if (part < 0) return -1;
@@ -133,6 +140,7 @@ int DrawGraphicRectExtendF(float x1, float y1, float x2, float y2, int srcX, int
 
 int DrawGraphicQuadF(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
                      int handle, int transparent) {
+  ClearLastError();
   if (!LibraryInitialised) return -1;
   if (DrawState.areaEmpty) return 0;
   GraphicRecord* g = GraphicCheck(handle);
@@ -157,6 +165,7 @@ int DrawGraphicQuadF(float x1, float y1, float x2, float y2, float x3, float y3,
 }
 
 int DrawFilledBox(int left, int top, int right, int bottom, int color) {
+  ClearLastError();
   if (!LibraryInitialised) return -1;
   IntRect r = {left < right ? left : right, top < bottom ? top : bottom,
                left < right ? right : left, top < bottom ? bottom : top};
@@ -189,6 +198,7 @@ int DrawFilledBox(int left, int top, int right, int bottom, int color) {
 }
 
 int SetBlendGraphic(int handle, int type, int param1, int param2) {
+  ClearLastError();
   GraphicRecord* blend = nullptr;
   if (handle != -1) {
     blend = GraphicCheck(handle);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "LmLib.h"
+#include "core/log_lines.h"
 #include "base/lifecycle.h"
 #include "graphics/graphic_record.h"
 
@@ -28,6 +29,7 @@ void SnapUnit(double* c, double* s) {
 
 int DrawGraphicRotated(float centerX, float centerY, float scale, float angle, int handle,
                        int transparent, int mirrored) {
+  ClearLastError();
   if (!LibraryInitialised) return -1;
   if (!std::isfinite(centerX) || !std::isfinite(centerY) || !std::isfinite(scale) ||
       !std::isfinite(angle))

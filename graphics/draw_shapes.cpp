@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "LmLib.h"
+#include "core/log_lines.h"
 #include "base/lifecycle.h"
 #include "graphics/device/device_state.h"
 #include "graphics/present_link.h"
@@ -185,6 +186,7 @@ int DrawShape(int color, Raster raster, Bounds bounds) {
 }  // namespace
 
 int DrawLine(int x1, int y1, int x2, int y2, int color, int thickness) {
+  ClearLastError();
   if (!LibraryInitialised) return -1;
   if (!InRange(x1) || !InRange(y1) || !InRange(x2) || !InRange(y2)) return -1;
   if (thickness < 1 || thickness > kShapeThicknessLimit) return -1;
@@ -198,6 +200,7 @@ int DrawLine(int x1, int y1, int x2, int y2, int color, int thickness) {
 }
 
 int DrawBox(int left, int top, int right, int bottom, int color, int filled) {
+  ClearLastError();
   if (!LibraryInitialised) return -1;
   const IntRect box = {left, top, right, bottom};
   return DrawShape(
@@ -215,6 +218,7 @@ int DrawBox(int left, int top, int right, int bottom, int color, int filled) {
 }
 
 int DrawCircle(int centerX, int centerY, int radius, int color, int filled) {
+  ClearLastError();
   if (!LibraryInitialised) return -1;
   if (!InRange(centerX) || !InRange(centerY) || radius < 0 || radius > kShapeCoordinateLimit)
     return -1;
@@ -228,6 +232,7 @@ int DrawCircle(int centerX, int centerY, int radius, int color, int filled) {
 }
 
 int DrawTriangle(int x1, int y1, int x2, int y2, int x3, int y3, int color, int filled) {
+  ClearLastError();
   if (!LibraryInitialised) return -1;
   const int x[3] = {x1, x2, x3}, y[3] = {y1, y2, y3};
   for (int i = 0; i < 3; i++)
@@ -242,6 +247,7 @@ int DrawTriangle(int x1, int y1, int x2, int y2, int x3, int y3, int color, int 
 }
 
 int DrawPixel(int x, int y, int color) {
+  ClearLastError();
   if (!LibraryInitialised) return -1;
   // Off the drawing area nothing is drawn (and x + 1 cannot overflow below).
   if (x < DrawState.areaLeft || x >= DrawState.areaRight || y < DrawState.areaTop ||

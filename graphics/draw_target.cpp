@@ -1,6 +1,7 @@
 // The draw target: which surface drawing lands in, the 2D camera of that target, clearing it
 // and reading it back.
 #include "graphics/draw_target.h"
+#include "core/log_lines.h"
 
 #include <cstring>
 
@@ -111,6 +112,7 @@ void SetAreaMatrices(float centreX, float centreY, float width, float height) {
 }
 
 int SetDrawTarget(int target) {
+  ClearLastError();
   if (!GraphicsStarted) return -1;
   PresentWaitWhileInactive();
   GraphicRecord* g = nullptr;

@@ -171,6 +171,7 @@ int LoadGraphic(const char* fileName, int flag) {
 }
 
 int LoadGraphicFromMemory(const void* memory, int size, const void* alphaMemory, int alphaSize) {
+  ClearLastError();
   if (!memory || size <= 0) return -1;
   GraphicLoadRequest r;
   InitRequest(&r);
@@ -212,6 +213,7 @@ int CreateEmptyGraphic(const GraphicSettingsRecord* s, int width, int height) {
 }
 
 int MakeDrawableGraphic(int width, int height, int withAlpha) {
+  ClearLastError();
   GraphicSettingsRecord s = GraphicSettings;
   s.drawTarget = 1;
   s.drawTargetAlpha = withAlpha;
@@ -242,6 +244,7 @@ int DeriveGraphic(int newHandle, int x, int y, int width, int height, int source
 }
 
 int DeriveGraphicHandle(int x, int y, int width, int height, int sourceHandle) {
+  ClearLastError();
   if (!GraphicCheck(sourceHandle)) return -1;
   int handle = HandleCreate(&GraphicTable, -1);
   if (handle < 0) return -1;

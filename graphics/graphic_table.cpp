@@ -1,6 +1,7 @@
 // The graphic handle table, deletion of a graphic and the device objects of all graphics
 // around a device rebuild.
 #include "core/handle_type.h"
+#include "core/log_lines.h"
 #include "core/memory.h"
 #include "graphics/draw_target.h"
 #include "graphics/graphic_record.h"
@@ -61,9 +62,13 @@ int TermGraphicTable() {
   return 0;
 }
 
-int DeleteGraphic(int handle) { return HandleDelete(&GraphicTable, handle); }
+int DeleteGraphic(int handle) {
+  ClearLastError();
+  return HandleDelete(&GraphicTable, handle);
+}
 
 int GetGraphicSize(int handle, int* width, int* height) {
+  ClearLastError();
   GraphicRecord* g = GraphicCheck(handle);
   if (!g) return -1;
   if (width) *width = g->width;

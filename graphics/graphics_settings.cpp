@@ -1,5 +1,6 @@
 // The graphics settings and the device record.
 #include "graphics/graphics_settings.h"
+#include "core/log_lines.h"
 
 #include "graphics/device/device_state.h"
 #include "graphics/system_link.h"
@@ -13,12 +14,14 @@ DeviceStateRecord DeviceState;
 int Direct3DActive = 0;
 
 int SetSoftwareRendering(int flag) {
+  ClearLastError();
   if (LibraryInitialised) return -1;
   ScreenSettings.softwareRendering = flag ? 1 : 0;
   return 0;
 }
 
 int SetGraphicsAdapter(int index) {
+  ClearLastError();
   if (LibraryInitialised || index < -1) return -1;
   ScreenSettings.adapterChosen = index >= 0;
   ScreenSettings.adapterIndex = index >= 0 ? index : 0;
@@ -26,6 +29,7 @@ int SetGraphicsAdapter(int index) {
 }
 
 int SetMultiSample(int samples, int quality) {
+  ClearLastError();
   // Direct3D 9 knows 2 to 16 samples; 0 switches multisampling off.
   if (LibraryInitialised || samples < 0 || samples == 1 || samples > 16 || quality < 0) return -1;
   ScreenSettings.multiSampleType = samples;
@@ -34,6 +38,7 @@ int SetMultiSample(int samples, int quality) {
 }
 
 int SetPreserveFpu(int flag) {
+  ClearLastError();
   if (LibraryInitialised) return -1;
   ScreenSettings.preserveFpu = flag != 0;
   return 0;

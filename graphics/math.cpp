@@ -1,6 +1,7 @@
 // Products are formed in double and rounded once when stored, so results do not depend on
 // the compiler's choice of x87 or SSE arithmetic.
 #include "graphics/math.h"
+#include "core/log_lines.h"
 
 #include <cmath>
 
@@ -9,6 +10,7 @@
 namespace LmLib {
 
 int MatrixIdentity(Matrix4* out) {
+  ClearLastError();
   if (!(out)) return -1;
   for (int r = 0; r < 4; r++)
     for (int c = 0; c < 4; c++) out->m[r][c] = r == c ? 1.0f : 0.0f;
@@ -16,6 +18,7 @@ int MatrixIdentity(Matrix4* out) {
 }
 
 int MatrixMultiply(Matrix4* out, const Matrix4* a, const Matrix4* b) {
+  ClearLastError();
   if (!(out && a && b)) return -1;
   Matrix4 t;
   for (int r = 0; r < 4; r++)
@@ -29,6 +32,7 @@ int MatrixMultiply(Matrix4* out, const Matrix4* a, const Matrix4* b) {
 }
 
 int MatrixTranspose(Matrix4* out, const Matrix4* m) {
+  ClearLastError();
   if (!(out && m)) return -1;
   Matrix4 t;
   for (int r = 0; r < 4; r++)
@@ -76,6 +80,7 @@ Vector3 Cross(const Vector3& a, const Vector3& b) {
 }  // namespace
 
 int MatrixInverse(Matrix4* out, const Matrix4* m) {
+  ClearLastError();
   if (!(out && m)) return -1;
   double cof[4][4];
   for (int r = 0; r < 4; r++)
@@ -89,6 +94,7 @@ int MatrixInverse(Matrix4* out, const Matrix4* m) {
 }
 
 int BuildViewport(Matrix4* out, float centreX, float centreY, float width, float height) {
+  ClearLastError();
   if (!(out)) return -1;
   Clear(out);
   out->m[0][0] = width * 0.5f;
@@ -101,6 +107,7 @@ int BuildViewport(Matrix4* out, float centreX, float centreY, float width, float
 }
 
 int BuildPerspective(Matrix4* out, float fieldOfView, float nearZ, float farZ, float aspect) {
+  ClearLastError();
   if (!(out)) return -1;
   double a = ScreenAspect(aspect);
   double h = fieldOfView / 2.0;
@@ -116,6 +123,7 @@ int BuildPerspective(Matrix4* out, float fieldOfView, float nearZ, float farZ, f
 }
 
 int BuildOrtho(Matrix4* out, float size, float nearZ, float farZ, float aspect) {
+  ClearLastError();
   if (!(out)) return -1;
   double a = ScreenAspect(aspect);
   if (std::fabs((double)nearZ - farZ) < 0.0001) return -1;
@@ -129,6 +137,7 @@ int BuildOrtho(Matrix4* out, float size, float nearZ, float farZ, float aspect) 
 }
 
 int BuildLookAt(Matrix4* out, const Vector3* eye, const Vector3* target, const Vector3* up) {
+  ClearLastError();
   if (!(out && eye && target && up)) return -1;
   Vector3 z = {target->x - eye->x, target->y - eye->y, target->z - eye->z};
   Vector3 x = Cross(*up, z);
@@ -146,6 +155,7 @@ int BuildLookAt(Matrix4* out, const Vector3* eye, const Vector3* target, const V
 }
 
 int VecNormalize(Vector3* out, const Vector3* v) {
+  ClearLastError();
   if (!(out && v)) return -1;
   double len = std::sqrt((double)v->x * v->x + (double)v->y * v->y + (double)v->z * v->z);
   // A zero vector has no direction; it stays zero rather than turning into NaNs.
@@ -158,27 +168,32 @@ int VecNormalize(Vector3* out, const Vector3* v) {
 }
 
 Vector3 VecFromNormalized(float x, float y, float z) {
+  ClearLastError();
   Vector3 v = {x, y, z};
   VecNormalize(&v, &v);
   return v;
 }
 
 float VecDot(const Vector3* a, const Vector3* b) {
+  ClearLastError();
   if (!a || !b) return 0.0f;
   return (float)((double)a->x * b->x + (double)a->y * b->y + (double)a->z * b->z);
 }
 
 int VecTransformPoint(Vector3* out, const Vector3* v, const Matrix4* m) {
+  ClearLastError();
   float w;
   return VecTransform4(out, &w, v, 1.0f, m);
 }
 
 int VecTransformDirection(Vector3* out, const Vector3* v, const Matrix4* m) {
+  ClearLastError();
   float w;
   return VecTransform4(out, &w, v, 0.0f, m);
 }
 
 int VecTransform4(Vector3* out, float* wOut, const Vector3* v, float w, const Matrix4* m) {
+  ClearLastError();
   if (!(out && wOut && v && m)) return -1;
   double r[4];
   for (int c = 0; c < 4; c++)
@@ -190,6 +205,7 @@ int VecTransform4(Vector3* out, float* wOut, const Vector3* v, float w, const Ma
 }
 
 int PlaneFromPointNormal(Plane* out, const Vector3* point, const Vector3* normal) {
+  ClearLastError();
   if (!(out && point && normal)) return -1;
   Vector3 n;
   VecNormalize(&n, normal);
@@ -202,6 +218,7 @@ int ClampTo(int v, int low, int high) { return v > high ? high : v < low ? low :
 }  // namespace
 
 int ClipRectangle(IntRect* rect, const IntRect* clip) {
+  ClearLastError();
   if (!(rect && clip)) return -1;
   if (rect->right < rect->left) rect->right = rect->left;
   if (rect->bottom < rect->top) rect->bottom = rect->top;

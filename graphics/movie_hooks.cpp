@@ -1,5 +1,6 @@
 // The slots through which graphics reaches movies (filled by movie/).
 #include "graphics/movie_hooks.h"
+#include "core/log_lines.h"
 
 #include "LmLib.h"
 
@@ -9,6 +10,7 @@ MovieHooksRecord MovieHooks;
 int MovieAlphaBeside = 0;
 
 int SetMovieAlphaBeside(int flag) {
+  ClearLastError();
   MovieAlphaBeside = flag ? 1 : 0;
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/log.h"
+#include "core/log_lines.h"
 #include "core/number.h"
 #include "core/screen_log.h"
 #include "file/async_loader.h"
@@ -187,6 +188,7 @@ void DrawScreenLogOverlay() {
 }  // namespace
 
 int FlipScreen() {
+  ClearLastError();
   ScreenState.inPresentation = 1;
   if (ScreenState.logOverlayBusy) {
     ScreenState.inPresentation = 0;

@@ -1,5 +1,6 @@
 // The draw state the program sets and its translation into device states for 2D drawing.
 #include "graphics/render_state.h"
+#include "core/log_lines.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -272,6 +273,7 @@ void ApplyDrawSettings(const TextureParams* params, DevTexture* texture, int dra
 int CurrentVertexType() { return VertexBatch.type; }
 
 int SetBlendMode(int mode, int param) {
+  ClearLastError();
   if (mode < 0 || mode > 16) return -1;
   param = Clamp255(param);
   if (mode == DrawState.blendMode && param == DrawState.blendParam) return 0;
@@ -284,6 +286,7 @@ int SetBlendMode(int mode, int param) {
 }
 
 int SetBrightness(int red, int green, int blue) {
+  ClearLastError();
   DrawState.brightRed = Clamp255(red);
   DrawState.brightGreen = Clamp255(green);
   DrawState.brightBlue = Clamp255(blue);
@@ -293,6 +296,7 @@ int SetBrightness(int red, int green, int blue) {
 }
 
 int SetFilterMode(int mode) {
+  ClearLastError();
   if (mode < 0 || mode > 2) return -1;
   DrawState.filterMode = mode;
   if (Direct3DActive && DeviceState.device) ApplySamplerFilter(C.stagesInUse);
@@ -314,6 +318,7 @@ void SetDrawingAreaValues(int left, int top, int right, int bottom) {
 }
 
 int SetDrawingArea(int left, int top, int right, int bottom) {
+  ClearLastError();
   ScreenState.requestedArea = {left, top, right, bottom};
   int w, h;
   if (DrawTargetSize(ScreenState.drawTarget, &w, &h) < 0) return -1;

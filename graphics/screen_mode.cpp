@@ -1,6 +1,7 @@
 // The screen mode before and after start-up: recording a request, and tearing the graphics down
 // and starting them again with step-by-step fallbacks when it changes.
 #include "graphics/screen_mode.h"
+#include "core/log_lines.h"
 
 #include "core/log.h"
 #include "graphics/device_formats.h"
@@ -113,9 +114,13 @@ int GetLogicalScreenSize(int* width, int* height) {
   return 0;
 }
 
-int GetScreenColourBits() { return ScreenSettings.colorBits ? ScreenSettings.colorBits : 16; }
+int GetScreenColourBits() {
+  ClearLastError();
+  return ScreenSettings.colorBits ? ScreenSettings.colorBits : 16;
+}
 
 int GetScreenSizeAndDepth(int* width, int* height, int* bits) {
+  ClearLastError();
   bool small = EmulationOrRequest();
   if (width) *width = small ? 320 : ScreenSettings.screenWidth;
   if (height) *height = small ? 240 : ScreenSettings.screenHeight;
@@ -137,6 +142,7 @@ void ApplyScreenDefaults() {
 }
 
 int SetScreenMode(int width, int height, int bits, int rate) {
+  ClearLastError();
   if (width <= 0 || height <= 0) return -1;
   if (bits != 8 && bits != 16 && bits != 32) return -1;
   if (!LibraryInitialised) {

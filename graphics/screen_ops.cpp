@@ -1,5 +1,6 @@
 // The background colour and clearing to it, and the vertical-sync switch of presentation.
 #include "LmLib.h"
+#include "core/log_lines.h"
 #include "base/lifecycle.h"
 #include "graphics/device/device_state.h"
 #include "graphics/draw_target.h"
@@ -15,6 +16,7 @@ int Clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 }  // namespace
 
 int SetBackgroundColor(int red, int green, int blue) {
+  ClearLastError();
   ScreenSettings.backgroundRed = Clamp255(red);
   ScreenSettings.backgroundGreen = Clamp255(green);
   ScreenSettings.backgroundBlue = Clamp255(blue);
@@ -22,6 +24,7 @@ int SetBackgroundColor(int red, int green, int blue) {
 }
 
 int ClearScreen() {
+  ClearLastError();
   if (!LibraryInitialised || !GraphicsStarted) return -1;
   if (DrawState.areaEmpty) return 0;
   const DrawStateRecord& d = DrawState;
@@ -34,6 +37,7 @@ int ClearScreen() {
 }
 
 int SetWaitVSync(int flag) {
+  ClearLastError();
   const int off = flag ? 0 : 1;
   if (ScreenSettings.noVerticalSyncWait == off) return 0;
   ScreenSettings.noVerticalSyncWait = off;

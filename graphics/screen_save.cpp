@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "LmLib.h"
+#include "core/log_lines.h"
 #include "base/lifecycle.h"
 #include "core/memory.h"
 #include "graphics/draw_target.h"
@@ -91,6 +92,7 @@ int WritePng(const char* fileName, const uint8_t* pixels, int w, int h, int chan
 }  // namespace
 
 int SaveScreenPng(const char* fileName) {
+  ClearLastError();
   if (!LibraryInitialised || !GraphicsStarted) return -1;
   if (!fileName || !*fileName) return -1;
   const int target = ScreenState.drawTarget;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "graphics/device/device_state.h"
+#include "core/log_lines.h"
 #include "graphics/device_formats.h"
 #include "graphics/graphics_settings.h"
 #include "graphics/texture_set.h"
@@ -19,23 +20,27 @@ void DefaultGraphicSettings(GraphicSettingsRecord* s) {
 }
 
 int SetTransparentColor(int red, int green, int blue) {
+  ClearLastError();
   if (red < 0 || red > 255 || green < 0 || green > 255 || blue < 0 || blue > 255) return -1;
   GraphicSettings.transparentColor = red << 16 | green << 8 | blue;
   return 0;
 }
 
 int SetUseTransparentColor(int flag) {
+  ClearLastError();
   GraphicSettings.noTransparentColor = flag == 0;
   return 0;
 }
 
 int SetGraphicColorBits(int bits) {
+  ClearLastError();
   if (bits != 0 && bits != 16 && bits != 32) return -1;
   GraphicSettings.colorBits = bits;
   return 0;
 }
 
 int SetMipLevels(int levels) {
+  ClearLastError();
   // The texture parameters keep the count in a byte; 16 levels already reach a 32768 texture.
   if (levels < -1 || levels > 16) return -1;
   GraphicSettings.mipLevelCount = levels;

@@ -1,6 +1,7 @@
 // Activation changes and force feedback: re-acquiring the devices and keeping each pad's
 // effects in step with its vibration state.
 #include "input/input_state.h"
+#include "core/log_lines.h"
 #include "window/window.h"
 
 namespace LmLib {
@@ -90,6 +91,7 @@ int ProcessPadVibration() {
 }
 
 int StartPadVibration(int padId, int power, int lengthMs) {
+  ClearLastError();
   PadRecord* pad = VibrationPad(padId);
   if (pad == nullptr) return -1;
   if (power <= 0) return StopPadVibration(padId);
@@ -104,6 +106,7 @@ int StartPadVibration(int padId, int power, int lengthMs) {
 }
 
 int StopPadVibration(int padId) {
+  ClearLastError();
   PadRecord* pad = VibrationPad(padId);
   if (pad == nullptr) return -1;
   pad->vibration.playing = 0;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "input/input_state.h"
+#include "core/log_lines.h"
 #include "window/window.h"
 
 namespace LmLib {
@@ -136,6 +137,7 @@ int RefreshKeyboardState(int pumpFirst) {
 }
 
 int IsKeyDown(int code) {
+  ClearLastError();
   int result = 0;
   if (!InputQueryPreamble(&result)) return result;
   if (code < 0 || code > 255) return 0;
@@ -173,6 +175,7 @@ int MouseClickInClient() {
 }  // namespace
 
 int CheckAnyKey(int kinds) {
+  ClearLastError();
   if (WindowState.mainWindow == nullptr) return -1;
   int result = 0;
   if (!InputQueryPreamble(&result)) return result;

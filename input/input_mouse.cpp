@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "input/input_state.h"
+#include "core/log_lines.h"
 #include "window/window.h"
 
 namespace LmLib {
@@ -30,6 +31,7 @@ int ReadDeviceButtons() {
 }  // namespace
 
 int ReadMouseButtons() {
+  ClearLastError();
   if (UseDirectInputMouse()) return ReadDeviceButtons();
   RefreshKeyboardState(1);
   if (InputState.messageMouseValid) {
@@ -53,11 +55,18 @@ int TakeWheelNotches(int* total) {
 
 }  // namespace
 
-int GetMouseWheelRotation() { return TakeWheelNotches(&WindowState.wheelVertical); }
+int GetMouseWheelRotation() {
+  ClearLastError();
+  return TakeWheelNotches(&WindowState.wheelVertical);
+}
 
-int GetMouseHWheelRotation() { return TakeWheelNotches(&WindowState.wheelHorizontal); }
+int GetMouseHWheelRotation() {
+  ClearLastError();
+  return TakeWheelNotches(&WindowState.wheelHorizontal);
+}
 
 int GetMouseClickLog(int* button, int* x, int* y, int remove) {
+  ClearLastError();
   if (WindowState.clickCount <= 0) return -1;
   const ClickRecord click = WindowState.clicks[0];
   if (button != nullptr) *button = click.button;
@@ -72,6 +81,7 @@ int GetMouseClickLog(int* button, int* x, int* y, int remove) {
 }
 
 int ClearMouseClickLog() {
+  ClearLastError();
   WindowState.clickCount = 0;
   return 0;
 }

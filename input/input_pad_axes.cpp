@@ -1,5 +1,6 @@
 // The analogue side of the pads: axis values, hats and the dead zone.
 #include "input/input_state.h"
+#include "core/log_lines.h"
 
 namespace LmLib {
 
@@ -29,14 +30,17 @@ int ReadAxisPair(int* x, int* y, int padId, LONG DIJOYSTATE::*first, LONG DIJOYS
 }  // namespace
 
 int GetPadAnalogInput(int* x, int* y, int padId) {
+  ClearLastError();
   return ReadAxisPair(x, y, padId, &DIJOYSTATE::lX, &DIJOYSTATE::lY);
 }
 
 int GetPadAnalogInputRight(int* x, int* y, int padId) {
+  ClearLastError();
   return ReadAxisPair(x, y, padId, &DIJOYSTATE::lZ, &DIJOYSTATE::lRz);
 }
 
 int GetPadAxes(int padId, int* x, int* y, int* z, int* rx, int* ry, int* rz) {
+  ClearLastError();
   const DIJOYSTATE* state = ReadPad(padId);
   Store(x, state ? static_cast<int>(state->lX) : 0);
   Store(y, state ? static_cast<int>(state->lY) : 0);
@@ -48,6 +52,7 @@ int GetPadAxes(int padId, int* x, int* y, int* z, int* rx, int* ry, int* rz) {
 }
 
 int GetPadPov(int padId, int hat) {
+  ClearLastError();
   if (hat < 0 || hat >= PadHats) return -1;
   const DIJOYSTATE* state = ReadPad(padId);
   if (state == nullptr) return -1;
@@ -58,6 +63,7 @@ int GetPadPov(int padId, int hat) {
 }
 
 int SetPadDeadZone(int padId, int zone) {
+  ClearLastError();
   if (padId < 1 || padId > MaxPads || zone < 0 || zone > 10000) return -1;
   PadDeadZone[padId - 1] = zone;
   // A pad already set up takes it now; others take it when they are found.
@@ -72,6 +78,7 @@ int SetPadDeadZone(int padId, int zone) {
 }
 
 int GetPadDeadZone(int padId) {
+  ClearLastError();
   if (padId < 1 || padId > MaxPads) return -1;
   return PadDeadZone[padId - 1];
 }

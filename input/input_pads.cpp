@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "input/input_state.h"
+#include "core/log_lines.h"
 #include "base/platform_apis.h"
 #include "window/window.h"
 
@@ -127,6 +128,7 @@ void WriteDefaultKeyMapping() {
 }
 
 int SetPadKeyMapping(int padId, int input, int key1, int key2, int key3, int key4) {
+  ClearLastError();
   if (padId < 1 || padId > MaxPads || input < 0 || input >= PadInputs) return -1;
   if (!InputState.mappingReady) {
     WriteDefaultKeyMapping();
@@ -151,6 +153,7 @@ int RefreshPadState(int padIndex) {
 }
 
 int ReadPadState(int padId) {
+  ClearLastError();
   int useMapping = (padId & PadUseKeyMapping) != 0;
   // Wide enough that no id overflows when it becomes an index.
   int64_t index = static_cast<int64_t>(padId & ~PadUseKeyMapping) - 1;

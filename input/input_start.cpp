@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/log.h"
+#include "core/log_lines.h"
 #include "input/input_state.h"
 #include "platform/clock.h"
 #include "base/clock.h"
@@ -233,7 +234,10 @@ void NoteKeyPressed(int virtualKey) {
   }
 }
 
-int GetPadCount() { return InputState.padsFound; }
+int GetPadCount() {
+  ClearLastError();
+  return InputState.padsFound;
+}
 
 namespace {
 
@@ -246,14 +250,24 @@ int StoreInputSetting(int* setting, int value) {
 
 }  // namespace
 
-int SetUseDirectInput(int flag) { return StoreInputSetting(&DirectInputOff, flag ? 0 : 1); }
+int SetUseDirectInput(int flag) {
+  ClearLastError();
+  return StoreInputSetting(&DirectInputOff, flag ? 0 : 1);
+}
 
-int SetUseForceFeedback(int flag) { return StoreInputSetting(&ForceFeedbackOff, flag ? 0 : 1); }
+int SetUseForceFeedback(int flag) {
+  ClearLastError();
+  return StoreInputSetting(&ForceFeedbackOff, flag ? 0 : 1);
+}
 
 int SetUseDirectInputKeyboard(int flag) {
+  ClearLastError();
   return StoreInputSetting(&DirectInputKeyboardOnNewSystems, flag ? 1 : 0);
 }
 
-int SetKeyboardByMessages(int flag) { return StoreInputSetting(&KeyboardByMessages, flag ? 1 : 0); }
+int SetKeyboardByMessages(int flag) {
+  ClearLastError();
+  return StoreInputSetting(&KeyboardByMessages, flag ? 1 : 0);
+}
 
 }  // namespace LmLib

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/memory.h"
+#include "core/log_lines.h"
 #include "graphics/device/device_ops.h"
 #include "graphics/device/device_state.h"
 #include "graphics/graphic_record.h"
@@ -153,23 +154,27 @@ void InstallMovieHooks() {
 }
 
 int PlayMovieGraphic(int graphic, int loop) {
+  ClearLastError();
   MovieRecord* movie = MovieOfGraphic(graphic);
   if (!movie) return -1;
   return PlayMovie(movie->header.handle, loop ? 3 : 1, 0);
 }
 
 int PauseMovieGraphic(int graphic) {
+  ClearLastError();
   MovieRecord* movie = MovieOfGraphic(graphic);
   if (!movie) return -1;
   return PauseMovie(movie->header.handle, 0);
 }
 
 int SeekMovieGraphic(int graphic, int milliseconds) {
+  ClearLastError();
   MovieRecord* movie = MovieOfGraphic(graphic);
   return movie ? SeekMovie(movie->header.handle, milliseconds) : -1;
 }
 
 int MovieGraphicTime(int graphic) {
+  ClearLastError();
   MovieRecord* movie = MovieOfGraphic(graphic);
   if (!movie) return -1;
   if (!movie->theora) {
@@ -184,6 +189,7 @@ int MovieGraphicTime(int graphic) {
 }
 
 int MovieGraphicLength(int graphic) {
+  ClearLastError();
   MovieRecord* movie = MovieOfGraphic(graphic);
   if (!movie) return -1;
   if (!movie->theora) return (int)(movie->framework.duration / 10000);
@@ -191,12 +197,14 @@ int MovieGraphicLength(int graphic) {
 }
 
 int IsMovieGraphicPlaying(int graphic) {
+  ClearLastError();
   MovieRecord* movie = MovieOfGraphic(graphic);
   if (!movie) return -1;
   return movie->stopped ? 0 : 1;
 }
 
 int SetMovieVolume(int graphic, int hundredthsDb) {
+  ClearLastError();
   MovieRecord* movie = MovieOfGraphic(graphic);
   if (!movie) return -1;
   if (hundredthsDb > 0) hundredthsDb = 0;
@@ -213,6 +221,7 @@ int SetMovieVolume(int graphic, int hundredthsDb) {
 }
 
 int SetMovieGraphicFrameCallback(int graphic, MovieGraphicFrameFunction callback, void* user) {
+  ClearLastError();
   MovieRecord* movie = MovieOfGraphic(graphic);
   if (!movie) return -1;
   movie->gameCallback = callback;
@@ -223,6 +232,7 @@ int SetMovieGraphicFrameCallback(int graphic, MovieGraphicFrameFunction callback
 }
 
 int UpdateMovieGraphic(int graphic) {
+  ClearLastError();
   MovieRecord* movie = MovieOfGraphic(graphic);
   return movie ? UpdateMovieFrame(movie->header.handle) : -1;
 }

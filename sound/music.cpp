@@ -1,5 +1,6 @@
 // Music handles: loading MIDI data into memory, playing, stopping, checking and deleting them.
 #include "sound/music.h"
+#include "core/log_lines.h"
 
 #include <cstring>
 
@@ -52,6 +53,7 @@ MusicRecord* MusicCheck(int handle) {
 }
 
 int LoadMusic(const char* fileName) {
+  ClearLastError();
   if (!SoundState.started || !fileName) return -1;
   StreamHandle stream = StreamOpen(fileName, 0, 1, 0);
   if (!stream) {
@@ -84,6 +86,7 @@ int LoadMusic(const char* fileName) {
 }
 
 int PlayMusicHandle(int handle, int type) {
+  ClearLastError();
   MusicRecord* m = MusicCheck(handle);
   if (!m || (type != 0 && type != 1 && type != 3)) return -1;
   SoundWaitWhileInactive();
@@ -102,17 +105,20 @@ int PlayMusicHandle(int handle, int type) {
 }
 
 int StopMusicHandle(int handle) {
+  ClearLastError();
   if (!MusicCheck(handle)) return -1;
   if (MidiState.playingHandle == handle) StopPlayingMusic();
   return 0;
 }
 
 int CheckMusicHandlePlaying(int handle) {
+  ClearLastError();
   if (!MusicCheck(handle)) return -1;
   return MidiState.playingHandle == handle && MidiPlaying() ? 1 : 0;
 }
 
 int SetMusicVolume(int handle, int volume) {
+  ClearLastError();
   MusicRecord* m = MusicCheck(handle);
   if (!m || volume < 0 || volume > 255 || !MidiOutputPresent()) return -1;
   m->volume = volume;
@@ -121,11 +127,13 @@ int SetMusicVolume(int handle, int volume) {
 }
 
 int GetMusicVolume(int handle) {
+  ClearLastError();
   MusicRecord* m = MusicCheck(handle);
   return m ? m->volume : -1;
 }
 
 int DeleteMusic(int handle) {
+  ClearLastError();
   if (!SoundState.started) return -1;
   return HandleDelete(&MusicTable, handle);
 }

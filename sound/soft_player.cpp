@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/memory.h"
+#include "core/log_lines.h"
 #include "sound/soft_sound.h"
 #include "sound/sound.h"
 #include "sound/sound_state.h"
@@ -164,6 +165,7 @@ int PauseSoftPlayers(int pause) {
 }
 
 int MakeSoftSoundPlayer(int channels, int bitsPerSample, int samplesPerSec) {
+  ClearLastError();
   if (!SoundState.started || !ValidPcmShape(channels, bitsPerSample, samplesPerSec)) return -1;
   const int handle = HandleCreate(&SoftSoundTable, -1);
   SoftSoundRecord* p =
@@ -184,6 +186,7 @@ int MakeSoftSoundPlayer(int channels, int bitsPerSample, int samplesPerSec) {
 }
 
 int AddSoftSoundPlayerData(int player, const void* pcm, int sampleCount) {
+  ClearLastError();
   SoftSoundRecord* p = PlayerCheck(player);
   if (!p || !pcm || sampleCount < 0) return -1;
   const uint64_t bytes = static_cast<uint64_t>(sampleCount) * p->format.blockAlign;
@@ -196,6 +199,7 @@ int AddSoftSoundPlayerData(int player, const void* pcm, int sampleCount) {
 }
 
 int AddSoftSoundToPlayer(int player, int softSound) {
+  ClearLastError();
   SoftSoundRecord* p = PlayerCheck(player);
   SoftSoundRecord* d =
       SoundState.started ? HandleRecord<SoftSoundRecord>(&SoftSoundTable, softSound) : nullptr;
@@ -206,6 +210,7 @@ int AddSoftSoundToPlayer(int player, int softSound) {
 }
 
 int StartSoftSoundPlayer(int player) {
+  ClearLastError();
   SoftSoundRecord* p = PlayerCheck(player);
   if (!p) return -1;
   PlayerLockEnter();
@@ -226,6 +231,7 @@ int StartSoftSoundPlayer(int player) {
 }
 
 int StopSoftSoundPlayer(int player) {
+  ClearLastError();
   SoftSoundRecord* p = PlayerCheck(player);
   if (!p) return -1;
   PlayerLockEnter();
@@ -235,6 +241,7 @@ int StopSoftSoundPlayer(int player) {
 }
 
 int CheckSoftSoundPlayerPlaying(int player) {
+  ClearLastError();
   SoftSoundRecord* p = PlayerCheck(player);
   if (!p) return -1;
   return p->playing ? 1 : 0;

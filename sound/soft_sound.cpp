@@ -1,6 +1,7 @@
 // Soft sound handles: PCM data in memory that a game can load, make, read and write, and the
 // deletion of both soft sound kinds (a player gives back its platform buffer and ring).
 #include "sound/soft_sound.h"
+#include "core/log_lines.h"
 
 #include <cstring>
 
@@ -85,6 +86,7 @@ int ValidPcmShape(int channels, int bitsPerSample, int samplesPerSec) {
 }
 
 int LoadSoftSound(const char* fileName) {
+  ClearLastError();
   if (!SoundState.started || !fileName) return -1;
   StreamHandle stream = StreamOpen(fileName, 0, 1, 0);
   if (!stream) return -1;
@@ -111,6 +113,7 @@ int LoadSoftSound(const char* fileName) {
 }
 
 int MakeSoftSound(int channels, int bitsPerSample, int samplesPerSec, int sampleCount) {
+  ClearLastError();
   if (!SoundState.started || !ValidPcmShape(channels, bitsPerSample, samplesPerSec) ||
       sampleCount < 0)
     return -1;
@@ -125,6 +128,7 @@ int MakeSoftSound(int channels, int bitsPerSample, int samplesPerSec, int sample
 }
 
 int GetSoftSoundSampleCount(int handle) {
+  ClearLastError();
   SoftSoundRecord* s =
       SoundState.started ? HandleRecord<SoftSoundRecord>(&SoftSoundTable, handle) : nullptr;
   if (!s || s->format.blockAlign == 0) return -1;
@@ -135,6 +139,7 @@ int GetSoftSoundSampleCount(int handle) {
 }
 
 int GetSoftSoundFormat(int handle, int* channels, int* bitsPerSample, int* samplesPerSec) {
+  ClearLastError();
   SoftSoundRecord* s =
       SoundState.started ? HandleRecord<SoftSoundRecord>(&SoftSoundTable, handle) : nullptr;
   if (!s) return -1;
@@ -145,6 +150,7 @@ int GetSoftSoundFormat(int handle, int* channels, int* bitsPerSample, int* sampl
 }
 
 int WriteSoftSoundData(int handle, int firstSample, const void* pcm, int sampleCount) {
+  ClearLastError();
   SoftSoundRecord* s = DataCheck(handle);
   unsigned char* at = s && pcm ? SampleRange(s, firstSample, sampleCount) : nullptr;
   if (!at) return -1;
@@ -153,6 +159,7 @@ int WriteSoftSoundData(int handle, int firstSample, const void* pcm, int sampleC
 }
 
 int ReadSoftSoundData(int handle, int firstSample, void* pcm, int sampleCount) {
+  ClearLastError();
   SoftSoundRecord* s = DataCheck(handle);
   const unsigned char* at = s && pcm ? SampleRange(s, firstSample, sampleCount) : nullptr;
   if (!at) return -1;
@@ -161,11 +168,13 @@ int ReadSoftSoundData(int handle, int firstSample, void* pcm, int sampleCount) {
 }
 
 int DeleteSoftSound(int handle) {
+  ClearLastError();
   if (!SoundState.started) return -1;
   return HandleDelete(&SoftSoundTable, handle);
 }
 
 int DeleteAllSoftSounds() {
+  ClearLastError();
   if (!SoundState.started) return -1;
   DeleteAllSoftSoundsForEnd();
   return 0;

@@ -1,5 +1,6 @@
 // Capture to a WAV file of what the software sound buffers play, mixed by the library.
 #include "sound/sound_capture.h"
+#include "core/log_lines.h"
 
 #include <cstdio>
 #include <cstring>
@@ -134,6 +135,7 @@ void CompleteCaptureFile() {
 }
 
 int StartSoundCapture(const char* fileName) {
+  ClearLastError();
   if (!SoundState.started || !SoftwareBuffers || !fileName || Capture.file) return -1;
   FILE* file = fopen(fileName, "wb");
   if (!file) return -1;
@@ -153,6 +155,7 @@ int StartSoundCapture(const char* fileName) {
 }
 
 int EndSoundCapture() {
+  ClearLastError();
   if (!Capture.file) return -1;
   StreamLockEnter();
   PlatformLockEnter(&SoundState.playerLock);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "sound/sound.h"
+#include "core/log_lines.h"
 #include "sound/sound_state.h"
 
 namespace LmLib {
@@ -56,6 +57,7 @@ int MakeBuffers(SoundRecord* copy, const SoundRecord* source, int count) {
 }  // namespace
 
 int DuplicateSoundHandle(int handle, int bufferCount) {
+  ClearLastError();
   const SoundRecord* source = SoundCheck(handle);
   // A stream feeds one buffer from its own decoding position: there is nothing to share.
   if (!source || source->kind != kSoundBuffered || source->bufferCount < 1 || !source->data ||

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/memory.h"
+#include "core/log_lines.h"
 #include "sound/sound.h"
 #include "sound/sound_state.h"
 
@@ -83,16 +84,19 @@ void ReleaseSoundBuffers(SoundRecord* s) {
 }
 
 int DeleteSound(int handle) {
+  ClearLastError();
   if (!SoundState.started) return -1;
   return HandleDelete(&SoundTable, handle);
 }
 
 int DeleteAllSounds() {
+  ClearLastError();
   if (!SoundState.started) return -1;
   return HandleDeleteAll(&SoundTable, nullptr);
 }
 
 int SetSoundVolume(int handle, int hundredthsDb) {
+  ClearLastError();
   SoundRecord* s = SoundCheck(handle);
   if (!s) return -1;
   if (hundredthsDb > 0) hundredthsDb = 0;
@@ -105,6 +109,7 @@ int SetSoundVolume(int handle, int hundredthsDb) {
 }
 
 int SetSoundPan(int handle, int pan) {
+  ClearLastError();
   SoundRecord* s = SoundCheck(handle);
   if (!s) return -1;
   if (pan > 10000) pan = 10000;
@@ -117,6 +122,7 @@ int SetSoundPan(int handle, int pan) {
 }
 
 int SetSoundFrequency(int handle, int hertz) {
+  ClearLastError();
   SoundRecord* s = SoundCheck(handle);
   if (!s || hertz < 0) return -1;
   StreamLockEnter();
@@ -127,6 +133,7 @@ int SetSoundFrequency(int handle, int hertz) {
 }
 
 int SetNextPlayVolume(int handle, int hundredthsDb) {
+  ClearLastError();
   SoundRecord* s = SoundCheck(handle);
   if (!s) return -1;
   s->nextVolume = hundredthsDb > 0 ? 0 : hundredthsDb < -10000 ? -10000 : hundredthsDb;
@@ -135,6 +142,7 @@ int SetNextPlayVolume(int handle, int hundredthsDb) {
 }
 
 int SetNextPlayPan(int handle, int pan) {
+  ClearLastError();
   SoundRecord* s = SoundCheck(handle);
   if (!s) return -1;
   s->nextPan = pan > 10000 ? 10000 : pan < -10000 ? -10000 : pan;
@@ -143,6 +151,7 @@ int SetNextPlayPan(int handle, int pan) {
 }
 
 int SetNextPlayFrequency(int handle, int hertz) {
+  ClearLastError();
   SoundRecord* s = SoundCheck(handle);
   if (!s || hertz < 0) return -1;
   s->nextFrequency = hertz;

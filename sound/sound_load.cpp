@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/log.h"
+#include "core/log_lines.h"
 #include "core/memory.h"
 #include "file/async_loader.h"
 #include "file/main_thread_calls.h"
@@ -268,6 +269,7 @@ int LoadSound(const char* path, int count, const SoundLoadSettingsRecord* settin
 // Only a game's own call follows the asynchronous switch: the library's loads with settings (a
 // movie's sound track) use their handle at once.
 int LoadSoundFile(const char* path, int count) {
+  ClearLastError();
   return LoadSound(path, count, nullptr, AsyncLoadSetting);
 }
 
@@ -277,6 +279,7 @@ int LoadSoundFileWithSettings(const char* path, int count,
 }
 
 int MakeStreamSoundHandle() {
+  ClearLastError();
   if (!SoundState.started) return -1;
   return HandleCreate(&SoundTable, -1);
 }

@@ -1,5 +1,6 @@
 // Playing, stopping and pausing sound handles.
 #include "core/number.h"
+#include "core/log_lines.h"
 #include "sound/sound.h"
 #include "sound/sound_hooks.h"
 #include "sound/sound_state.h"
@@ -93,6 +94,7 @@ int Milliseconds(const SoundRecord* s, uint64_t bytes) {
 }  // namespace
 
 int PlaySoundHandle(int handle, int type, int fromTop) {
+  ClearLastError();
   if (!SoundState.started) return -1;
   SoundWaitWhileInactive();
   SoundRecord* s = SoundCheck(handle);
@@ -104,6 +106,7 @@ int PlaySoundHandle(int handle, int type, int fromTop) {
 }
 
 int StopSoundHandle(int handle) {
+  ClearLastError();
   SoundRecord* s = SoundCheck(handle);
   if (!s) return -1;
   StreamLockEnter();
@@ -119,6 +122,7 @@ int StopSoundHandle(int handle) {
 }
 
 int CheckSoundPlaying(int handle) {
+  ClearLastError();
   SoundRecord* s = SoundCheck(handle);
   if (!s) return -1;
   if (s->kind == kSoundStream) return s->streamPlaying ? 1 : 0;
@@ -128,6 +132,7 @@ int CheckSoundPlaying(int handle) {
 }
 
 int GetSoundPlayTime(int handle) {
+  ClearLastError();
   SoundRecord* s = SoundCheck(handle);
   if (!s || s->format.blockAlign == 0 || s->format.samplesPerSec == 0) return -1;
   uint64_t bytes = 0;
@@ -144,6 +149,7 @@ int GetSoundPlayTime(int handle) {
 }
 
 int GetSoundLength(int handle) {
+  ClearLastError();
   SoundRecord* s = SoundCheck(handle);
   if (!s || s->format.blockAlign == 0 || s->format.samplesPerSec == 0) return -1;
   StreamLockEnter();
@@ -153,6 +159,7 @@ int GetSoundLength(int handle) {
 }
 
 int SetSoundPlayTime(int handle, int milliseconds) {
+  ClearLastError();
   SoundRecord* s = SoundCheck(handle);
   if (!s || milliseconds < 0 || s->format.blockAlign == 0) return -1;
   const uint64_t bytes =

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/log.h"
+#include "core/log_lines.h"
 #include "sound/music.h"
 #include "sound/soft_sound.h"
 #include "sound/sound_capture.h"
@@ -65,35 +66,41 @@ void EndSoundHandles() {
 // library is tested, creates the DirectMusic objects but loads a MIDI segment with length 0 and
 // never plays it, so a mode-1 path could not be shown to work.)
 int SetSoundMode(int mode) {
+  ClearLastError();
   if (SoundState.started || mode != 0) return -1;
   SoundMode = mode;
   return 0;
 }
 
 int SetSoftwareMixing(int flag) {
+  ClearLastError();
   if (SoundState.started) return -1;
   SoftwareMixing = flag ? 1 : 0;
   return 0;
 }
 
 int SetSoftwareSoundBuffers(int flag) {
+  ClearLastError();
   if (SoundState.started) return -1;
   SoftwareBuffers = flag ? 1 : 0;
   return 0;
 }
 
 int SetSoundLoadType(int type) {
+  ClearLastError();
   if (type != 0 && type != 2 && type != 3) return -1;
   SoundLoadSettings.loadType = type;
   return 0;
 }
 
 int SetSoundExcludedFormats(int bits) {
+  ClearLastError();
   SoundLoadSettings.excludedFormats = bits;
   return 0;
 }
 
 int SetSoundBytesPerSample(int bytes) {
+  ClearLastError();
   if (bytes != 1 && bytes != 2) return -1;
   SoundLoadSettings.bytesPerSample = bytes;
   return 0;

@@ -1,6 +1,7 @@
 // Stream sounds built by a game from pieces: files or file images in memory, up to three of one
 // format, each played its own number of times in turn.
 #include "file/stream.h"
+#include "core/log_lines.h"
 #include "sound/sound.h"
 #include "sound/sound_state.h"
 
@@ -19,6 +20,7 @@ bool ValidLoopCount(int loopCount) { return loopCount >= -1 && loopCount <= 127;
 }  // namespace
 
 int AddStreamSoundFile(const char* fileName, int loopCount, int handle, int loadType) {
+  ClearLastError();
   if (!fileName || !ValidLoopCount(loopCount) || !SoundCheck(handle)) return -1;
   if (loadType != kPieceConvertedImage && loadType != kPieceFileImage &&
       loadType != kPieceFromStream)
@@ -42,6 +44,7 @@ int AddStreamSoundFile(const char* fileName, int loopCount, int handle, int load
 }
 
 int AddStreamSoundMemory(const void* fileImage, int size, int loopCount, int handle) {
+  ClearLastError();
   if (!fileImage || size <= 0 || !ValidLoopCount(loopCount)) return -1;
   StreamSource source;
   if (MakeMemoryStreamSource(&source, fileImage, size) != 0) return -1;

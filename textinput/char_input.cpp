@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/log.h"
+#include "core/log_lines.h"
 #include "core/memory.h"
 #include "textinput/char_buffer.h"
 #include "textinput/ime_state.h"
@@ -67,6 +68,7 @@ int InitCharInput() {
 }
 
 int SetImeCompositionLimit(int limitToRoom, int maxLength) {
+  ClearLastError();
   ImeState.limitToRoom = limitToRoom != 0;
   ImeState.maxCompositionLength = maxLength > 0 ? maxLength : 0;
   return 0;
@@ -91,6 +93,7 @@ int ProcessKeyInput() {
 }
 
 int GetInputChar(int remove) {
+  ClearLastError();
   char bytes[2];
   const int count = TakeInputChar(bytes, remove ? 1 : 0);
   const int first = static_cast<unsigned char>(bytes[0]);
@@ -99,14 +102,21 @@ int GetInputChar(int remove) {
 }
 
 int ClearInputCharBuffer() {
+  ClearLastError();
   ClearCharBuffer();
   return 0;
 }
 
 // The flags follow the input method's messages to the window; with the input method switched
 // off for the window nothing of it is open, whatever was last reported.
-int CheckImeOpen() { return ImeState.inUse && ImeState.open ? 1 : 0; }
+int CheckImeOpen() {
+  ClearLastError();
+  return ImeState.inUse && ImeState.open ? 1 : 0;
+}
 
-int CheckImeComposing() { return ImeState.inUse && ImeState.composing ? 1 : 0; }
+int CheckImeComposing() {
+  ClearLastError();
+  return ImeState.inUse && ImeState.composing ? 1 : 0;
+}
 
 }  // namespace LmLib

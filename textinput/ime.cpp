@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "base/clock.h"
+#include "core/log_lines.h"
 #include "base/lifecycle.h"
 #include "base/platform_apis.h"
 #include "base/system_facts.h"
@@ -244,6 +245,7 @@ void ImeLimitComposition(int room) {
 }
 
 int SetImeUse(int flag) {
+  ClearLastError();
   ImeState.inUse = flag != 0;
   if (WindowState.mainWindow != nullptr && PlatformApis.WINNLSEnableIME != nullptr)
     PlatformApis.WINNLSEnableIME(WindowState.mainWindow, flag ? TRUE : FALSE);

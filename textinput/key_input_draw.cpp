@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "LmLib.h"
+#include "core/log_lines.h"
 #include "core/text.h"
 #include "textinput/ime_state.h"
 #include "textinput/key_input_record.h"
@@ -102,6 +103,7 @@ int DrawComposition(int x, int y, int height, int font, int* compositionCursorX)
 }  // namespace
 
 int DrawKeyInputText(int x, int y, int handle, int fontHandle) {
+  ClearLastError();
   const KeyInputRecord* field = KeyInputAt(handle);
   if (field == nullptr) return -1;
   const int font = fontHandle == -1 ? DefaultFontHandle() : fontHandle;

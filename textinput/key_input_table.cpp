@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/lifecycle.h"
+#include "core/log_lines.h"
 #include "core/handle.h"
 #include "core/log.h"
 #include "core/memory.h"
@@ -52,6 +53,7 @@ int KeyInputCount() {
 
 int MakeKeyInput(int maxLength, int escapeAllowed, int singleByteOnly, int numbersOnly,
                  int doubleByteOnly) {
+  ClearLastError();
   // Fields live while the library does: one made before InitLibrary or after EndLibrary would
   // outlive the shut-down that deletes them.
   if (!LibraryInitialised) return -1;
@@ -88,6 +90,7 @@ int MakeKeyInput(int maxLength, int escapeAllowed, int singleByteOnly, int numbe
 }
 
 int DeleteKeyInput(int handle) {
+  ClearLastError();
   KeyInputRecord* field = KeyInputAt(handle);
   if (field == nullptr) return -1;
   if (KeyInputTable.activeHandle == handle) KeyInputTable.activeHandle = -1;
@@ -104,6 +107,7 @@ void ResetKeyInput() {
 }
 
 int SetActiveKeyInput(int handle) {
+  ClearLastError();
   if (handle == -1) {
     KeyInputTable.activeHandle = -1;
     return 0;
@@ -118,9 +122,13 @@ int SetActiveKeyInput(int handle) {
   return 0;
 }
 
-int GetActiveKeyInput() { return KeyInputTable.activeHandle; }
+int GetActiveKeyInput() {
+  ClearLastError();
+  return KeyInputTable.activeHandle;
+}
 
 int CheckKeyInput(int handle) {
+  ClearLastError();
   const KeyInputRecord* field = KeyInputAt(handle);
   if (field == nullptr) return -1;
   if (!field->ended) return 0;
@@ -128,6 +136,7 @@ int CheckKeyInput(int handle) {
 }
 
 int GetKeyInputText(int handle, char* buffer, int bufferSize) {
+  ClearLastError();
   const KeyInputRecord* field = KeyInputAt(handle);
   if (field == nullptr || buffer == nullptr || bufferSize <= 0) return -1;
   const int count = WholeCharBytes(field->text, field->length, bufferSize - 1);
@@ -137,6 +146,7 @@ int GetKeyInputText(int handle, char* buffer, int bufferSize) {
 }
 
 int SetKeyInputText(int handle, const char* text) {
+  ClearLastError();
   KeyInputRecord* field = KeyInputAt(handle);
   if (field == nullptr || text == nullptr) return -1;
   const int length = static_cast<int>(std::strlen(text));
@@ -151,11 +161,13 @@ int SetKeyInputText(int handle, const char* text) {
 }
 
 int GetKeyInputCursor(int handle) {
+  ClearLastError();
   const KeyInputRecord* field = KeyInputAt(handle);
   return field == nullptr ? -1 : field->cursor;
 }
 
 int SetKeyInputCursor(int handle, int position) {
+  ClearLastError();
   KeyInputRecord* field = KeyInputAt(handle);
   if (field == nullptr) return -1;
   field->cursor = ClampToText(field, position);
@@ -164,6 +176,7 @@ int SetKeyInputCursor(int handle, int position) {
 }
 
 int GetKeyInputSelection(int handle, int* start, int* end) {
+  ClearLastError();
   const KeyInputRecord* field = KeyInputAt(handle);
   if (field == nullptr) return -1;
   int first = -1, last = -1;
@@ -178,6 +191,7 @@ int GetKeyInputSelection(int handle, int* start, int* end) {
 }
 
 int SetKeyInputSelection(int handle, int start, int end) {
+  ClearLastError();
   KeyInputRecord* field = KeyInputAt(handle);
   if (field == nullptr) return -1;
   if (start == -1 || end == -1) {

@@ -1,5 +1,6 @@
 // Host build: the platform side of typed text as a stand-in the tests set directly.
 #include "textinput/text_platform_host.h"
+#include "core/log_lines.h"
 
 #include "textinput/char_buffer.h"
 #include "textinput/key_input.h"
@@ -30,6 +31,7 @@ void ImeRunResetSteps() {}
 void ImeLimitComposition(int) {}
 
 int SetImeUse(int flag) {
+  ClearLastError();
   TypedTextHost.imeUse = flag != 0;
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/memory.h"
+#include "core/log_lines.h"
 #include "window/window.h"
 #include "window/window_messages.h"
 
@@ -59,14 +60,19 @@ void ApplyDroppedFileAcceptance(HWND window) {
 }
 
 int SetAcceptDroppedFiles(int flag) {
+  ClearLastError();
   AcceptDroppedFiles = flag ? 1 : 0;
   ApplyDroppedFileAcceptance(WindowState.mainWindow);
   return 0;
 }
 
-int GetDroppedFileCount() { return WindowState.droppedFileCount; }
+int GetDroppedFileCount() {
+  ClearLastError();
+  return WindowState.droppedFileCount;
+}
 
 int GetDroppedFileName(int index, char* buffer, int bufferSize) {
+  ClearLastError();
   if (index < 0 || index >= WindowState.droppedFileCount) return -1;
   const char* name = WindowState.droppedFiles[index];
   const size_t length = strlen(name);
@@ -78,6 +84,7 @@ int GetDroppedFileName(int index, char* buffer, int bufferSize) {
 }
 
 int ClearDroppedFiles() {
+  ClearLastError();
   for (int i = 0; i < WindowState.droppedFileCount; ++i) {
     TrackedFree(WindowState.droppedFiles[i]);
     WindowState.droppedFiles[i] = nullptr;

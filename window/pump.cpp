@@ -1,6 +1,7 @@
 // One pass of message processing: the window's messages in rounds of at most five, the wait
 // while the window is inactive, then the per-frame services.
 #include "file/main_thread_calls.h"
+#include "core/log_lines.h"
 #include "graphics/draw_target.h"
 #include "input/input.h"
 #include "sound/sound.h"
@@ -196,6 +197,7 @@ int PumpMessagesBody() {
 }
 
 int PumpMessages() {
+  ClearLastError();
   LockLibrary();
   const int result = PumpMessagesBody();
   UnlockLibrary();

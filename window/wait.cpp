@@ -1,5 +1,6 @@
 // Waiting for a key, and waiting in the library while the window is inactive.
 #include "graphics/draw_target.h"
+#include "core/log_lines.h"
 #include "input/input.h"
 #include "input/input_state.h"
 #include "base/clock.h"
@@ -9,6 +10,7 @@
 namespace LmLib {
 
 int WaitForKey() {
+  ClearLastError();
   // A key that is already down must be released first, or it would end the wait at once. A key
   // that was not down at the first look ends it even while that one is still being released: a
   // busy frame may see the release and the next press together. The keys down are read from

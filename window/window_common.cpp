@@ -1,5 +1,6 @@
 // Small pieces of the window shared by start-up, the procedure and the mode switch.
 #include "core/memory.h"
+#include "core/log_lines.h"
 #include "graphics/graphics_settings.h"
 #include "graphics/screen_mode.h"
 #include "base/system_facts.h"
@@ -36,6 +37,7 @@ void PostCloseOnce() {
 }
 
 int SetMouseVisible(int flag) {
+  ClearLastError();
   if (flag != -1) WindowState.cursorVisible = flag ? 1 : 0;
   // The display count is per thread and nests: step it until it is on the wanted side.
   if (WindowState.cursorVisible) {

@@ -1,4 +1,5 @@
 #include "window/window_messages.h"
+#include "core/log_lines.h"
 
 #include <cstring>
 
@@ -113,6 +114,7 @@ void OnDisplayChange() {
 }
 
 int QueryMousePosition(int* x, int* y) {
+  ClearLastError();
   POINT cursor = {0, 0};
   GetCursorPos(&cursor);
   if (WindowModeFlag) {

@@ -1,5 +1,6 @@
 // Switching between window mode and full-screen mode, and fitting the window to the drawing.
 #include "core/log.h"
+#include "core/log_lines.h"
 #include "core/number.h"
 #include "graphics/graphics_settings.h"
 #include "graphics/screen_mode.h"
@@ -111,6 +112,7 @@ int StoreWindowModeFlag(int flag) {
 }
 
 int ChangeWindowMode(int flag) {
+  ClearLastError();
   LogAdd("ChangeWindowMode実行 \n");
   flag = flag ? 1 : 0;
   if (flag == WindowModeFlag) return 0;

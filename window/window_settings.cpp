@@ -1,5 +1,6 @@
 // The window settings with their defaults, the window state and the style tables.
 #include "window/window.h"
+#include "core/log_lines.h"
 
 #include <cstdio>
 #include <cstring>
@@ -68,6 +69,7 @@ int SetBeforeStart(int* setting, int value) {
 }  // namespace
 
 int SetWindowTitle(const char* title) {
+  ClearLastError();
   if (title == nullptr || strlen(title) >= sizeof WindowTitle) return -1;
   strcpy(WindowTitle, title);
   WindowTitleSet = 1;
@@ -77,6 +79,7 @@ int SetWindowTitle(const char* title) {
 }
 
 int SetWindowClassName(const char* name) {
+  ClearLastError();
   if (WindowMade() || name == nullptr || name[0] == '\0' || strlen(name) >= sizeof WindowClassName)
     return -1;
   strcpy(WindowClassName, name);
@@ -84,35 +87,49 @@ int SetWindowClassName(const char* name) {
   return 0;
 }
 
-int SetAllowDoubleStart(int flag) { return SetBeforeStart(&AllowDoubleStart, flag != 0); }
+int SetAllowDoubleStart(int flag) {
+  ClearLastError();
+  return SetBeforeStart(&AllowDoubleStart, flag != 0);
+}
 
 int SetRunWhenInactive(int flag) {
+  ClearLastError();
   RunWhenInactive = flag != 0;
   return 0;
 }
 
 int SetWindowStyle(int style) {
+  ClearLastError();
   if (style < 0 || style > 9) return -1;
   return SetBeforeStart(&WindowStyleIndex, style);
 }
 
-int SetWindowResizable(int flag) { return SetBeforeStart(&ResizableWindow, flag != 0); }
+int SetWindowResizable(int flag) {
+  ClearLastError();
+  return SetBeforeStart(&ResizableWindow, flag != 0);
+}
 
-int SetModeSwitchByUser(int flag) { return SetBeforeStart(&ModeSwitchByUser, flag != 0); }
+int SetModeSwitchByUser(int flag) {
+  ClearLastError();
+  return SetBeforeStart(&ModeSwitchByUser, flag != 0);
+}
 
 int SetModeSwitchCallback(void (*callback)(int userData), int userData) {
+  ClearLastError();
   ModeSwitchCallback = callback;
   ModeSwitchUserData = userData;
   return 0;
 }
 
 int SetActivationCallback(void (*callback)(int active, int userData), int userData) {
+  ClearLastError();
   ActivationCallback = callback;
   ActivationUserData = userData;
   return 0;
 }
 
 int SetWindowIconId(int resourceId) {
+  ClearLastError();
   if (resourceId < 0 || resourceId > 0xFFFF) return -1;
   if (WindowMade()) return -1;
   IconResourceId = static_cast<WORD>(resourceId);
@@ -120,6 +137,7 @@ int SetWindowIconId(int resourceId) {
 }
 
 int SetWindowPosition(int x, int y) {
+  ClearLastError();
   if (WindowMade()) return -1;
   WindowX = x;
   WindowY = y;
@@ -128,6 +146,7 @@ int SetWindowPosition(int x, int y) {
 }
 
 int SetWindowSize(int width, int height) {
+  ClearLastError();
   if (WindowMade() || width <= 0 || height <= 0) return -1;
   WindowWidth = width;
   WindowHeight = height;
@@ -136,6 +155,7 @@ int SetWindowSize(int width, int height) {
 }
 
 int SetWindowScale(double scaleX, double scaleY) {
+  ClearLastError();
   if (WindowMade() || !(scaleX > 0.0) || !(scaleY > 0.0)) return -1;
   ScaleRateX = scaleX;
   ScaleRateY = scaleY;
@@ -143,12 +163,19 @@ int SetWindowScale(double scaleX, double scaleY) {
 }
 
 int SetClipCursorToWindow(int flag) {
+  ClearLastError();
   ClipCursorToWindow = flag != 0;
   return 0;
 }
 
-int SetSystemKeyMenuOff(int flag) { return SetBeforeStart(&SystemKeyMenuOff, flag != 0); }
+int SetSystemKeyMenuOff(int flag) {
+  ClearLastError();
+  return SetBeforeStart(&SystemKeyMenuOff, flag != 0);
+}
 
-int SetWindowHidden(int flag) { return SetBeforeStart(&HiddenWindow, flag != 0); }
+int SetWindowHidden(int flag) {
+  ClearLastError();
+  return SetBeforeStart(&HiddenWindow, flag != 0);
+}
 
 }  // namespace LmLib

@@ -2,6 +2,7 @@
 // destination surface with the filter's pixel shader; a work graphic when the source cannot be
 // read while it is written.
 #include "graphics/shaders/filters.h"
+#include "core/log_lines.h"
 
 #include <cmath>
 #include <cstring>
@@ -520,6 +521,7 @@ bool FilterOutputSize(int kind, const int p[5], int width, int height, int* outW
 
 int GraphicFilterBlt(int source, int dest, int kind, int param1, int param2, int param3, int param4,
                      int param5) {
+  ClearLastError();
   const int p[5] = {param1, param2, param3, param4, param5};
   GraphicRecord* src = GraphicCheck(source);
   GraphicRecord* dst = GraphicCheck(dest);
@@ -548,6 +550,7 @@ int GraphicFilterBlt(int source, int dest, int kind, int param1, int param2, int
 }
 
 int GraphicBlendBlt(int source, int blend, int dest, int blendRatio, int mode) {
+  ClearLastError();
   static const char* const kBlendShaders[] = {
       "BasBF_Normal.pso",      "BasBF_Normal_AlphaCh.pso", "BasBF_Add.pso",
       "BasBF_Add_AlphaCh.pso", "BasBF_Multiple.pso",       "BasBF_Multiple_AOnly.pso",
