@@ -1,6 +1,7 @@
 // LzDecode throughput against zlib inflate and memcpy of the same data, measured in one run, and
-// the archive tool's compression ratio beside zlib level 6. The corpus is made here: text, raw
-// pixels, and data that is already compressed.
+// the archive tool's compressed size beside zlib level 6 and Debian's lz4 tool at -9 (the peer
+// format of the same class: byte-oriented LZ without an entropy coder). The corpus is made here:
+// text, raw pixels, and data that is already compressed.
 #include <zlib.h>
 
 #include <chrono>
@@ -8,6 +9,10 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
 
 #include "file/archive.h"
 #include "tests/support/timing.h"
@@ -59,6 +64,34 @@ std::vector<uint8_t> ZlibCompress(const std::vector<uint8_t>& data, int level) {
   return out;
 }
 
+// Bytes `lz4 -9` makes of data, or -1 where the tool is missing.
+long Lz4Size(const std::vector<uint8_t>& data) {
+#if defined(_WIN32)
+  (void)data;
+  return -1;
+#else
+  char path[] = "/tmp/lz_bench_XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return -1;
+  FILE* file = fdopen(fd, "wb");
+  const bool written = file != nullptr && fwrite(data.data(), 1, data.size(), file) == data.size();
+  if (file != nullptr) fclose(file);
+  long size = -1;
+  if (written) {
+    const std::string command = std::string("lz4 -9 -c -q ") + path + " 2>/dev/null";
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char buffer[65536];
+      size = 0;
+      for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
+        size += static_cast<long>(n);
+      if (pclose(pipe) != 0 || size == 0) size = -1;
+    }
+  }
+  unlink(path);
+  return size;
+#endif
+}
+
 void Run(const char* name, const std::vector<uint8_t>& data) {
   const std::vector<uint8_t> lz = lmarc::LzEncode(data.data(), data.size());
   const std::vector<uint8_t> z = ZlibCompress(data, 6);
@@ -76,11 +109,14 @@ void Run(const char* name, const std::vector<uint8_t>& data) {
   const double copyTime =
       BestSeconds(repeats, [&] { memcpy(out.data(), data.data(), data.size()); });
   const double mb = data.size() / 1048576.0;
+  const long lz4 = Lz4Size(data);
   printf(
-      "%-12s %6.1f MiB | LZ %7.0f MiB/s  zlib %7.0f MiB/s  memcpy %7.0f MiB/s | LZ/zlib %5.2fx  "
-      "LZ/memcpy %5.3f | ratio LZ %5.1f%%  zlib-6 %5.1f%%\n",
-      name, mb, mb / lzTime, mb / zTime, mb / copyTime, zTime / lzTime, copyTime / lzTime,
-      100.0 * lz.size() / data.size(), 100.0 * z.size() / data.size());
+      "%-10s %5.1f MiB | LZ %6.0f MiB/s  zlib %5.0f MiB/s  memcpy %6.0f MiB/s | LZ/memcpy %5.3f | "
+      "LZ/zlib ratio %5.2f (target >= 3.0) | size lmarc %9zu (%5.1f%%)  lz4-9 %9ld (%5.1f%%)  "
+      "zlib-6 %5.1f%%\n",
+      name, mb, mb / lzTime, mb / zTime, mb / copyTime, copyTime / lzTime, zTime / lzTime,
+      lz.size(), 100.0 * lz.size() / data.size(), lz4, lz4 < 0 ? 0.0 : 100.0 * lz4 / data.size(),
+      100.0 * z.size() / data.size());
 }
 
 }  // namespace
