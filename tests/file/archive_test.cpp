@@ -123,6 +123,106 @@ TEST(LzDecodeTest, RejectsDamagedBlocks) {
   EXPECT_EQ(LzDecode(ok.data(), out.data()), 1);
 }
 
+// Match token bytes (escape, token, extension, distance) for a length and distance.
+std::vector<uint8_t> MatchTokens(uint32_t length, uint32_t distance, uint8_t escape) {
+  const uint32_t extra = length - kLzMinLength;
+  const uint32_t d = distance - 1;
+  const uint32_t distanceBytes = d < 0x100 ? 1 : d < 0x10000 ? 2 : 3;
+  std::vector<uint8_t> tokens = {
+      escape, TokenByte(((extra & 31) << 3) | (extra >= 32 ? 4 : 0) | (distanceBytes - 1), escape)};
+  if (extra >= 32) tokens.push_back(static_cast<uint8_t>(extra >> 5));
+  for (uint32_t i = 0; i < distanceBytes; ++i) tokens.push_back(static_cast<uint8_t>(d >> (8 * i)));
+  return tokens;
+}
+
+// The decoder copies in 8- and 16-byte pieces while the output has room and byte by byte near its
+// end; every case must give what one byte at a time gives. Each stream: `lead` distinct literals,
+// a match of `length` at `distance`, then `tail` literals (0: the match ends the output).
+TEST(LzDecodeTest, WideCopiesRepeatPatternsLikeByteCopies) {
+  const uint8_t escape = 0xF0;
+  for (uint32_t distance : {1u, 2u, 3u, 7u, 8u, 15u, 16u, 17u, 300u}) {
+    for (uint32_t length : {4u, 5u, 8u, 9u, 16u, 17u, 31u, 40u, 100u, 1000u}) {
+      for (uint32_t tail : {0u, 1u, 15u, 16u, 40u}) {
+        const uint32_t lead = distance + 3;
+        std::vector<uint8_t> tokens, expected;
+        // Literals below the escape value, so none needs escaping.
+        for (uint32_t i = 0; i < lead; ++i) {
+          expected.push_back(static_cast<uint8_t>((i * 37 + 1) % escape));
+        }
+        tokens = expected;
+        const std::vector<uint8_t> match = MatchTokens(length, distance, escape);
+        tokens.insert(tokens.end(), match.begin(), match.end());
+        for (uint32_t i = 0; i < length; ++i)
+          expected.push_back(expected[expected.size() - distance]);
+        for (uint32_t i = 0; i < tail; ++i) {
+          tokens.push_back(static_cast<uint8_t>(200 + i % 13));
+          expected.push_back(static_cast<uint8_t>(200 + i % 13));
+        }
+        std::vector<uint8_t> out;
+        ASSERT_EQ(Decode(Block(static_cast<uint32_t>(expected.size()), escape, tokens), &out),
+                  static_cast<int64_t>(expected.size()))
+            << "distance " << distance << " length " << length << " tail " << tail;
+        EXPECT_EQ(out, expected) << "distance " << distance << " length " << length << " tail "
+                                 << tail;
+      }
+    }
+  }
+}
+
+TEST(LzDecodeTest, LiteralRunsToTheEndAndAroundEscapes) {
+  const uint8_t escape = 0x00;
+  for (uint32_t run : {1u, 15u, 16u, 17u, 33u, 100u}) {
+    // Plain literals to the output end, then the same with an escaped escape byte every 7 bytes.
+    std::vector<uint8_t> plain, tokens, expected;
+    for (uint32_t i = 0; i < run; ++i) plain.push_back(static_cast<uint8_t>(1 + i % 250));
+    std::vector<uint8_t> out;
+    ASSERT_EQ(Decode(Block(run, escape, plain), &out), run);
+    EXPECT_EQ(out, plain);
+    for (uint32_t i = 0; i < run; ++i) {
+      const uint8_t b = i % 7 == 3 ? escape : plain[i];
+      tokens.push_back(b);
+      if (b == escape) tokens.push_back(escape);
+      expected.push_back(b);
+    }
+    ASSERT_EQ(Decode(Block(run, escape, tokens), &out), run) << run;
+    EXPECT_EQ(out, expected) << run;
+  }
+}
+
+// Refusals where the wide paths would otherwise run: long outputs, matches in mid-stream.
+TEST(LzDecodeTest, RejectsDamageAmidLongStreams) {
+  const uint8_t e = 0xF0;
+  std::vector<uint8_t> lead;
+  for (int i = 0; i < 64; ++i) lead.push_back(static_cast<uint8_t>(i));
+  auto with = [&](std::vector<uint8_t> tokens, std::vector<uint8_t> more) {
+    tokens.insert(tokens.end(), more.begin(), more.end());
+    return tokens;
+  };
+  const std::vector<uint8_t> good = with(with(lead, MatchTokens(100, 64, e)), lead);
+  const struct {
+    const char* what;
+    std::vector<uint8_t> block;
+  } cases[] = {
+      {"offset one before the start", Block(64 + 100 + 64, e, with(lead, MatchTokens(100, 65, e)))},
+      {"far offset before the start", Block(64 + 100, e, with(lead, MatchTokens(100, 70000, e)))},
+      {"stream cut inside the literals",
+       Block(228, e, std::vector<uint8_t>(good.begin(), good.end() - 1))},
+      {"stream cut inside a match token", Block(228, e, with(lead, {e, TokenByte(4 | 1, e), 3}))},
+      {"match one byte past the output", Block(64 + 100, e, with(lead, MatchTokens(101, 64, e)))},
+      {"literals one byte past the output", Block(227, e, good)},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> out(4096);
+    const uint32_t original = c.block[0] | (c.block[1] << 8);
+    EXPECT_EQ(LzDecodeBounded(c.block.data(), static_cast<uint32_t>(c.block.size()), out.data(),
+                              original),
+              -1)
+        << c.what;
+  }
+  std::vector<uint8_t> out;
+  EXPECT_EQ(Decode(Block(228, e, good), &out), 228) << "the undamaged stream decodes";
+}
+
 TEST(LzDecodeTest, RoundTripsTheToolsCompressor) {
   std::vector<std::vector<uint8_t>> inputs;
   inputs.push_back({});
@@ -134,12 +234,35 @@ TEST(LzDecodeTest, RoundTripsTheToolsCompressor) {
   std::vector<uint8_t> all(256 * 40);
   for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<uint8_t>(i * 7 + i / 256);
   inputs.push_back(all);
+  // The greedy parse is what the tool wrote before it parsed for the cheapest output: blocks of
+  // both must decode to the same bytes.
+  lmarc::LzOptions greedy;
+  greedy.optimal = false;
   for (const auto& input : inputs) {
-    std::vector<uint8_t> block = lmarc::LzEncode(input.data(), input.size());
-    std::vector<uint8_t> out;
-    ASSERT_EQ(Decode(block, &out), static_cast<int64_t>(input.size()));
-    EXPECT_EQ(out, input);
+    for (const lmarc::LzOptions& options : {lmarc::LzOptions{}, greedy}) {
+      std::vector<uint8_t> block = lmarc::LzEncode(input.data(), input.size(), options);
+      std::vector<uint8_t> out;
+      ASSERT_EQ(Decode(block, &out), static_cast<int64_t>(input.size()));
+      EXPECT_EQ(out, input) << "optimal " << options.optimal;
+    }
   }
+  // On prose made of a few words, where the choices between short matches decide the size, the
+  // cheapest parse writes less than the greedy one.
+  static const char* const kWords[] = {"the", "sprite", "is",   "drawn", "from",
+                                       "a",   "sound",  "file", "and",   "archive"};
+  std::string prose;
+  for (uint32_t x = 1; prose.size() < 65536;) {
+    x = x * 1103515245u + 12345u;
+    prose += kWords[(x >> 16) % 10];
+    prose += (x >> 8) % 9 == 0 ? ".\n" : " ";
+  }
+  const std::vector<uint8_t> words = Bytes(prose);
+  const size_t cheapest = lmarc::LzEncode(words.data(), words.size()).size();
+  EXPECT_LT(cheapest, lmarc::LzEncode(words.data(), words.size(), greedy).size());
+  std::vector<uint8_t> out;
+  ASSERT_EQ(Decode(lmarc::LzEncode(words.data(), words.size()), &out),
+            static_cast<int64_t>(words.size()));
+  EXPECT_EQ(out, words);
   // Text and runs compress, which shows that matches are found.
   EXPECT_LT(lmarc::LzEncode(inputs[2].data(), inputs[2].size()).size(), inputs[2].size() / 4);
   EXPECT_LT(lmarc::LzEncode(inputs[3].data(), inputs[3].size()).size(), 100u);

@@ -1,6 +1,7 @@
 #pragma once
-// The LZ compressor of the LMA tool: hash chains with one step of lazy matching, writing the
-// block format the library's LzDecode reads.
+// The LZ compressor of the LMA tool: hash chains, and a parse that picks the cheapest sequence of
+// literals and matches among the candidates found (or greedy matching with one step of lazy
+// look-ahead), writing the block format the library's LzDecode reads.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -8,8 +9,9 @@
 namespace lmarc {
 
 struct LzOptions {
-  int maxChain = 96;  // candidates examined per position
-  bool lazy = true;
+  int maxChain = 96;    // candidates examined per position
+  bool lazy = true;     // the greedy parse looks one position ahead
+  bool optimal = true;  // the cheapest parse; false: the greedy parse
 };
 
 // The whole block (9-byte header and tokens).
