@@ -3,12 +3,12 @@
 #include "core/memory.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 
 #include "core/heap.h"
 #include "core/log.h"
 #include "core/memory_block.h"
-#include "platform/lock.h"
 #include "platform/thread.h"
 
 namespace LmLib {
@@ -20,8 +20,13 @@ int32_t AllocPrintTotals = 0;
 
 namespace {
 
-PlatformLock gLock;
-std::atomic<int> gLockState{0};  // 0 none, 1 being created, 2 ready
+// The lock: the owning thread's id (0 when free) and its depth of re-entry. The critical
+// sections are a few dozen instructions, so a thread that finds the lock taken spins briefly
+// before it yields; a sleeping lock made two threads allocating together take turns through the
+// scheduler. Being constant-initialised, it needs no creation and cannot be raced at first use.
+std::atomic<uint32_t> gOwner{0};
+uint32_t gDepth = 0;  // only the owner touches it
+constexpr int kSpinsBeforeYield = 200;
 
 AllocHeader* gHead = nullptr;
 alignas(16) unsigned char gSentinel[kAllocOverhead];
@@ -31,27 +36,62 @@ int32_t gCount = 0;
 
 AllocHeader* Sentinel() { return reinterpret_cast<AllocHeader*>(gSentinel); }
 
-// The first caller creates the lock; a thread that races it waits until the lock is usable.
-void Lock() {
-  if (gLockState.load(std::memory_order_acquire) != 2) {
-    int expected = 0;
-    if (gLockState.compare_exchange_strong(expected, 1, std::memory_order_acq_rel)) {
-      PlatformLockInit(&gLock);
-      gLockState.store(2, std::memory_order_release);
-    } else {
-      while (gLockState.load(std::memory_order_acquire) != 2) PlatformSleep(0);
-    }
-  }
-  PlatformLockEnter(&gLock);
+inline void CpuPause() {
+#if defined(__i386__) || defined(__x86_64__)
+  __builtin_ia32_pause();
+#endif
 }
 
-void Unlock() { PlatformLockLeave(&gLock); }
+// Recursive: tracing writes to the log, which may allocate its buffer here.
+void Lock() {
+  const uint32_t me = PlatformCurrentThreadId();
+  if (gOwner.load(std::memory_order_relaxed) == me) {
+    ++gDepth;
+    return;
+  }
+  for (int spins = 0;; ++spins) {
+    uint32_t expected = 0;
+    if (gOwner.load(std::memory_order_relaxed) == 0 &&
+        gOwner.compare_exchange_weak(expected, me, std::memory_order_acquire,
+                                     std::memory_order_relaxed)) {
+      break;
+    }
+    if (spins < kSpinsBeforeYield) {
+      CpuPause();
+    } else {
+      PlatformSleep(0);
+    }
+  }
+  gDepth = 1;
+}
+
+void Unlock() {
+  if (--gDepth == 0) gOwner.store(0, std::memory_order_release);
+}
 
 void RefreshGuards(AllocHeader* header) {
   if (header == nullptr) return;
   unsigned char* bytes = AllocBytes(header);
   std::memcpy(bytes + kAllocHeaderBytes, bytes, kAllocHeaderBytes);
   std::memcpy(bytes + kAllocUserOffset + header->size, bytes, kAllocHeaderBytes);
+}
+
+// Changes one link of a block in its header and in both copies: the rest of the copies already
+// equals the header (a damaged one stays different, to be reported when the block is checked).
+// TEMP2 follows the user data, so it may be unaligned.
+void SetLink(AllocHeader* header, size_t field, AllocHeader* link) {
+  unsigned char* bytes = AllocBytes(header);
+  std::memcpy(bytes + field, &link, sizeof(link));
+  std::memcpy(bytes + kAllocHeaderBytes + field, &link, sizeof(link));
+  std::memcpy(bytes + kAllocUserOffset + header->size + field, &link, sizeof(link));
+}
+
+void SetNext(AllocHeader* header, AllocHeader* next) {
+  SetLink(header, offsetof(AllocHeader, next), next);
+}
+
+void SetPrev(AllocHeader* header, AllocHeader* prev) {
+  SetLink(header, offsetof(AllocHeader, prev), prev);
 }
 
 // Writes a whole header and both its copies from one record built beforehand, so the copies
@@ -124,8 +164,7 @@ void* TrackedAlloc(uint32_t size, const char* file, int line) {
   value.next = gHead;
   value.prev = nullptr;
   WriteHeader(header, value);
-  gHead->prev = header;
-  RefreshGuards(gHead);
+  SetPrev(gHead, header);
   gHead = header;
   gTotalSize += size;
   gCount += 1;
@@ -189,11 +228,9 @@ void TrackedFree(void* pointer) {
   } else {
     CheckAllocBlock(header);
   }
-  if (header->next != nullptr) header->next->prev = header->prev;
-  if (header->prev != nullptr) header->prev->next = header->next;
+  if (header->next != nullptr) SetPrev(header->next, header->prev);
+  if (header->prev != nullptr) SetNext(header->prev, header->next);
   if (gHead == header) gHead = header->next;
-  RefreshGuards(header->prev);
-  RefreshGuards(header->next);
   AfterOperation("mem free  ", header, header->size, false);
   RawHeapFree(header);
   Unlock();
