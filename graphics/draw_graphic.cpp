@@ -180,20 +180,8 @@ int DrawFilledBox(int left, int top, int right, int bottom, int color) {
   uint32_t red = ((uint32_t)color >> 16 & 255) * DrawState.brightRed / 255;
   uint32_t green = ((uint32_t)color >> 8 & 255) * DrawState.brightGreen / 255;
   uint32_t blue = ((uint32_t)color & 255) * DrawState.brightBlue / 255;
-  uint32_t diffuse = (DrawState.diffuse & 0xFF000000u) | red << 16 | green << 8 | blue;
-  ReserveBatchRoom(6);
-  auto* v = reinterpret_cast<Vertex2D*>(VertexBatch.write);
-  const float xs[4] = {r.left - 0.5f, r.right - 0.5f, r.left - 0.5f, r.right - 0.5f};
-  const float ys[4] = {r.top - 0.5f, r.top - 0.5f, r.bottom - 0.5f, r.bottom - 0.5f};
-  static const int kOrder[6] = {0, 1, 2, 3, 2, 1};
-  for (int i = 0; i < 6; i++) {
-    v[i].x = xs[kOrder[i]];
-    v[i].y = ys[kOrder[i]];
-    v[i].z = DrawState.depth2D;
-  }
-  v[0].diffuse = v[3].diffuse = diffuse;
-  VertexBatch.write += 6 * sizeof(Vertex2D);
-  VertexBatch.count += 6;
+  WriteFlatRect(r.left, r.top, r.right, r.bottom,
+                (DrawState.diffuse & 0xFF000000u) | red << 16 | green << 8 | blue);
   return 0;
 }
 

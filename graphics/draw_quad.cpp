@@ -206,4 +206,22 @@ int DrawPieces(GraphicRecord* g, const CornerMap& map, int drawFlags, int clip) 
   return 0;
 }
 
+void WriteFlatRect(int left, int top, int right, int bottom, uint32_t diffuse) {
+  ReserveBatchRoom(6);
+  auto* v = reinterpret_cast<Vertex2D*>(VertexBatch.write);
+  // Edges half a pixel before the pixel centres: the rectangle holds exactly its pixels.
+  const float xs[4] = {left - 0.5f, right - 0.5f, left - 0.5f, right - 0.5f};
+  const float ys[4] = {top - 0.5f, top - 0.5f, bottom - 0.5f, bottom - 0.5f};
+  static const int kOrder[6] = {0, 1, 2, 3, 2, 1};
+  for (int i = 0; i < 6; i++) {
+    v[i].x = xs[kOrder[i]];
+    v[i].y = ys[kOrder[i]];
+    v[i].z = DrawState.depth2D;
+  }
+  // Flat shading reads each triangle's first vertex only.
+  v[0].diffuse = v[3].diffuse = diffuse;
+  VertexBatch.write += 6 * sizeof(Vertex2D);
+  VertexBatch.count += 6;
+}
+
 }  // namespace LmLib

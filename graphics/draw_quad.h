@@ -19,5 +19,8 @@ int BeginGraphicDraw(int handle, GraphicRecord** out);
 int DrawPieces(GraphicRecord* g, const CornerMap& map, int drawFlags, int clip);
 // The texture factor that carries the blend graphic's mask strength (its first parameter).
 uint32_t BlendGraphicFactor();
+// Writes one untextured rectangle covering exactly the pixels (left, top)-(right, bottom), right
+// and bottom excluded, in one flat colour (ARGB), into the batch.
+void WriteFlatRect(int left, int top, int right, int bottom, uint32_t diffuse);
 
 }  // namespace LmLib

@@ -10,6 +10,7 @@
 #include "core/log_lines.h"
 #include "base/lifecycle.h"
 #include "graphics/device/device_state.h"
+#include "graphics/draw_quad.h"
 #include "graphics/present_link.h"
 #include "graphics/render_state.h"
 #include "graphics/render_state_internal.h"
@@ -40,22 +41,7 @@ void ShapeColor(int color, int* red, int* green, int* blue, int* alpha) {
 // ---- device ----------------------------------------------------------------------------------
 
 void PutDeviceRect(void* context, int left, int top, int right, int bottom) {
-  const uint32_t diffuse = *static_cast<const uint32_t*>(context);
-  ReserveBatchRoom(6);
-  auto* v = reinterpret_cast<Vertex2D*>(VertexBatch.write);
-  // Edges half a pixel before the pixel centres: the rectangle holds exactly its pixels.
-  const float xs[4] = {left - 0.5f, right - 0.5f, left - 0.5f, right - 0.5f};
-  const float ys[4] = {top - 0.5f, top - 0.5f, bottom - 0.5f, bottom - 0.5f};
-  static const int kOrder[6] = {0, 1, 2, 3, 2, 1};
-  for (int i = 0; i < 6; i++) {
-    v[i].x = xs[kOrder[i]];
-    v[i].y = ys[kOrder[i]];
-    v[i].z = DrawState.depth2D;
-  }
-  // Flat shading reads each triangle's first vertex only.
-  v[0].diffuse = v[3].diffuse = diffuse;
-  VertexBatch.write += 6 * sizeof(Vertex2D);
-  VertexBatch.count += 6;
+  WriteFlatRect(left, top, right, bottom, *static_cast<const uint32_t*>(context));
 }
 
 template <typename Raster>

@@ -190,12 +190,12 @@ constexpr int kGraphicFilterBrightClip = 9;
 constexpr int kGraphicFilterPremultipliedAlpha = 10;  // red, green and blue times alpha
 // Channel mix: param1...param4 = what the output R, G, B, A take: a kGraphicMix* source.
 constexpr int kGraphicFilterRgbaMix = 11;
-constexpr int kGraphicMixRed = 0;
-constexpr int kGraphicMixGreen = 1;
-constexpr int kGraphicMixBlue = 2;
-constexpr int kGraphicMixAlpha = 3;
-constexpr int kGraphicMixZero = 4;  // the channel becomes 0
-constexpr int kGraphicMixFull = 5;  // the channel becomes 255
+constexpr int kGraphicMixRed = 0;    // the source's red
+constexpr int kGraphicMixGreen = 1;  // the source's green
+constexpr int kGraphicMixBlue = 2;   // the source's blue
+constexpr int kGraphicMixAlpha = 3;  // the source's alpha
+constexpr int kGraphicMixZero = 4;   // the channel becomes 0
+constexpr int kGraphicMixFull = 5;   // the channel becomes 255
 // Applies a filter to graphic source and writes the result at the top-left of dest, a drawable
 // graphic large enough for it (dest may be source). 0 or -1; without programmable shaders the
 // same pixels (within 1) are computed in software.

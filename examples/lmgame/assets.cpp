@@ -66,8 +66,8 @@ bool LoadAssets(Assets* a) {
   a->smallFont = LmLib::CreateFontToHandle(nullptr, 16, 6, LmLib::FontTypeEdge);
   // Pictures and fonts are needed to play; sounds are not: on a machine without a sound device
   // they fail to load, stay -1, and playing -1 does nothing, so the game runs silently.
-  const int needed[] = {a->ship,  a->spinner, a->crab,    a->laser,
-                        a->bullet, a->blast,  a->bigFont, a->smallFont};
+  const int needed[] = {a->ship,   a->spinner, a->crab,    a->laser,
+                        a->bullet, a->blast,   a->bigFont, a->smallFont};
   for (int handle : needed) {
     if (handle < 0) return false;
   }

@@ -21,6 +21,9 @@ class PipePacing : public SimGraphicsTest {
     HostPresent.scaleX = HostPresent.scaleY = 1.0;
     SimGraphicsTest::SetUp();
     ASSERT_EQ(SetDrawTarget(kBackScreen), 0);
+    // A display whose blank wait waits (as on Windows), so the flips' only sleeps are the
+    // pacing's; the clock-paced flips of a display without one are tested with the device start.
+    DeviceState.blankWaitBlocks = 1;
   }
   // The ids of the recorded calls that pacing is about, in order.
   std::vector<DevCallId> Sequence() {
