@@ -5,7 +5,6 @@
 // accepts), and chained files whose last link is cut after its first page.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,22 +12,11 @@
 #include "file/stream.h"
 #include "sound/sound_converter.h"
 #include "tests/fuzz/leak_check.h"
+#include "tests/support/files.h"
 
 using namespace LmLib;
 
 namespace {
-
-std::vector<unsigned char> ReadFile(const std::string& path) {
-  std::vector<unsigned char> bytes;
-  FILE* file = fopen(path.c_str(), "rb");
-  if (!file) return bytes;
-  unsigned char chunk[65536];
-  size_t got;
-  while ((got = fread(chunk, 1, sizeof chunk, file)) > 0)
-    bytes.insert(bytes.end(), chunk, chunk + got);
-  fclose(file);
-  return bytes;
-}
 
 // Opens, reads everything when the open succeeds, closes. The decoded bytes, or -1 when refused.
 long long OpenAndRead(const std::vector<unsigned char>& bytes, int alternativeOpen) {
@@ -59,7 +47,7 @@ TEST(OggDamaged, NothingStaysAllocatedWhateverTheOpenAnswers) {
       {std::string(LM_OGG_SEEDS) + "/chain2.ogg", true},       // whole: it still plays
   };
   for (const auto& c : cases) {
-    const std::vector<unsigned char> bytes = ReadFile(c.path);
+    const std::vector<unsigned char> bytes = lmtest::ReadFile(c.path);
     ASSERT_FALSE(bytes.empty()) << c.path;
     for (int alternativeOpen : {0, 1}) {
       SCOPED_TRACE(c.path + (alternativeOpen ? " (header reading first)" : " (plain open)"));
