@@ -6,6 +6,8 @@
 # oom-*): a fixed one goes into fuzz/<folder>/crashes/<target>/, where the host build's replay
 # test of the target runs it from then on.
 #   tools/fuzz.sh [SECONDS] [TARGET...]
+# LMLIB_FUZZ_NO_BUILD=1 runs the targets already built, so several runs of this script can share
+# one build (one list of targets each) while the tree is being edited.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=$ROOT/build/fuzz
@@ -14,9 +16,11 @@ shift || true
 case $seconds in '' | *[!0-9]*) echo "usage: tools/fuzz.sh [SECONDS] [TARGET...]" >&2; exit 2 ;; esac
 
 command -v clang++ >/dev/null || { echo "fuzz.sh: clang++ is missing (run tools/setup/setup.sh)" >&2; exit 1; }
-CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DLM_FUZZ=ON \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$BUILD" -j"${LMLIB_JOBS:-$(nproc)}"
+if [ "${LMLIB_FUZZ_NO_BUILD:-0}" != 1 ]; then
+  CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DLM_FUZZ=ON \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$BUILD" -j"${LMLIB_JOBS:-$(nproc)}"
+fi
 
 # The targets as the fuzz tree lists them: name, seed folder, crash folder.
 mapfile -t lines < "$BUILD/fuzz-targets.txt"
