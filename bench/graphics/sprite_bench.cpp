@@ -1,17 +1,20 @@
 // Sprites per second under the real device: N sprites from one texture drawn per frame through
-// DrawGraphic and presented with FlipScreen, against raw_sprites.exe, a separate plain Direct3D 9
-// program started from here in the same run, rounds interleaved. 32 x 32 sprites show the fill
-// rate, 2 x 2 sprites the cost per sprite on the processor. The library starts as its start-up
-// does, base shaders included where the device has them.
+// DrawGraphic and presented with FlipScreen, against two separate programs started from here in
+// the same run, rounds interleaved: raw_sprites.exe, a plain Direct3D 9 program, and
+// sdl_sprites.exe, the same work through SDL2's Direct3D 9 renderer, stock and paced (built in
+// the benchmarks' tree by tools/bench.sh; left out where it was not built). 32 x 32 sprites show
+// the fill rate, 2 x 2 sprites the cost per sprite on the processor. The library starts as its
+// start-up does, base shaders included where the device has them.
 //
 //   graphics_sprite_bench.exe [frames] [rounds] [raw options]
 // frames is for 1,000 sprites; 10,000 sprites run a tenth as many (at least 30). For each case
-// it prints the median of the rounds as "DrawGraphic: N sprites/s" and "raw: N sprites/s", the
-// median of the rounds' ratios, and the same for the processor time each program spends per
-// frame over all its threads (the driver's included): on a busy machine the clock measures the
-// other programs as much as these two, while the processor time stays near the work done. The
-// raw program paces each frame with an event query and Sleep(1); the library's FlipScreen keeps
-// at most one frame queued by itself, so the library loop is a plain game loop.
+// it prints the median of the rounds' sprites per second and processor time per frame of each
+// program, and for each peer the median of the rounds' ratios "library/PEER" of both: the
+// processor time counts all the process's threads (the driver's included), since on a busy
+// machine the clock measures the other programs as much as these, while the processor time
+// stays near the work done. The raw program and paced SDL2 wait for each frame with an event
+// query and Sleep(1); the library's FlipScreen keeps at most one frame queued by itself, so the
+// library loop is a plain game loop; stock SDL2 does not wait at all.
 //   LMLIB_SPRITE_CASE=32x1000   runs one case alone
 //   LMLIB_SPRITE_FIXED=1        leaves the base shaders out (the fixed pipeline draws)
 #include <windows.h>
@@ -105,29 +108,39 @@ LibraryRound RunLibrary(int handle, const std::vector<Sprite>& sprites, int fram
   return r;
 }
 
-std::string RawProgramPath() {
+// A program next to this one.
+std::string SiblingPath(const char* name) {
   char path[MAX_PATH];
   DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
   std::string s(path, n);
   size_t slash = s.find_last_of("\\/");
-  return (slash == std::string::npos ? std::string() : s.substr(0, slash + 1)) + "raw_sprites.exe";
+  return (slash == std::string::npos ? std::string() : s.substr(0, slash + 1)) + name;
 }
 
-struct RawRound {
+// A program the library is measured against, started once per round.
+struct Peer {
+  const char* name;     // in the figures
+  std::string program;  // its path
+  const char* prefix;   // of its "PREFIX: N sprites/s" line
+  std::string options;  // after SIZE COUNT FRAMES
+};
+
+struct PeerRound {
   double spritesPerSecond;       // -1 when the program failed
   double processorMicroseconds;  // per frame
 };
 
-// Runs the raw program and reads its "raw: N sprites/s" and "processor: N us per frame" lines.
-RawRound RunRaw(int size, int count, int frames, const char* extra) {
-  RawRound failed = {-1, -1};
+// Runs a peer and reads its "PREFIX: N sprites/s" and "processor: N us per frame" lines; what
+// else it prints (why it failed) goes to the standard error.
+PeerRound RunPeer(const Peer& peer, int size, int count, int frames) {
+  PeerRound failed = {-1, -1};
   SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
   HANDLE readEnd, writeEnd;
   if (!CreatePipe(&readEnd, &writeEnd, &sa, 0)) return failed;
   SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-  std::string exe = RawProgramPath();
   char command[512];
-  snprintf(command, sizeof command, "\"%s\" %d %d %d %s", exe.c_str(), size, count, frames, extra);
+  snprintf(command, sizeof command, "\"%s\" %d %d %d %s", peer.program.c_str(), size, count, frames,
+           peer.options.c_str());
   STARTUPINFOA si = {};
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
@@ -135,8 +148,8 @@ RawRound RunRaw(int size, int count, int frames, const char* extra) {
   si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   PROCESS_INFORMATION pi;
-  BOOL started =
-      CreateProcessA(exe.c_str(), command, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+  BOOL started = CreateProcessA(peer.program.c_str(), command, nullptr, nullptr, TRUE, 0, nullptr,
+                                nullptr, &si, &pi);
   CloseHandle(writeEnd);
   std::string out;
   if (started) {
@@ -148,9 +161,13 @@ RawRound RunRaw(int size, int count, int frames, const char* extra) {
     CloseHandle(pi.hThread);
   }
   CloseHandle(readEnd);
-  size_t at = out.find("raw: "), cpu = out.find("processor: ");
-  if (at == std::string::npos || cpu == std::string::npos) return failed;
-  return {atof(out.c_str() + at + 5), atof(out.c_str() + cpu + 11)};
+  std::string prefix = std::string(peer.prefix) + ": ";
+  size_t at = out.find(prefix), cpu = out.find("processor: ");
+  if (at == std::string::npos || cpu == std::string::npos) {
+    fprintf(stderr, "%s failed: %s\n", peer.name, started ? out.c_str() : "not started");
+    return failed;
+  }
+  return {atof(out.c_str() + at + prefix.size()), atof(out.c_str() + cpu + 11)};
 }
 
 double Median(std::vector<double> v) {
@@ -194,6 +211,14 @@ int main(int argc, char** argv) {
   LibraryInitialised = 1;
   SetDrawTarget(kBackScreen);
 
+  std::vector<Peer> peers = {{"raw", SiblingPath("raw_sprites.exe"), "raw", rawExtra}};
+  std::string sdl = SiblingPath("sdl_sprites.exe");
+  if (GetFileAttributesA(sdl.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    peers.push_back({"SDL2", sdl, "SDL2", ""});
+    peers.push_back({"SDL2 paced", sdl, "SDL2", "paced"});
+  } else {
+    printf("no sdl_sprites.exe beside this program: SDL2 left out (tools/bench.sh builds it)\n");
+  }
   static const int kSizes[2] = {32, 2}, kCounts[2] = {1000, 10000};
   const char* only = getenv("LMLIB_SPRITE_CASE");
   for (int size : kSizes)
@@ -207,46 +232,61 @@ int main(int argc, char** argv) {
         return 1;
       }
       std::vector<Sprite> sprites = Positions(size, count);
-      // Each round runs both, in the other order than the round before, so that a busy moment
-      // of the machine and the cost of going second fall on both alike; the ratio is the median
-      // of the rounds' ratios, each taken from two runs next to each other in time.
-      std::vector<double> lib, raw, ratios, draw, work, rawWork, workRatios;
+      // Each round runs every program once, starting one further along than the round before,
+      // so that a busy moment of the machine and the cost of going first or last fall on all
+      // alike; a ratio is the median of the rounds' ratios, each taken from runs next to each
+      // other in time.
+      const size_t programs = peers.size() + 1;  // the library is program 0
+      std::vector<double> lib, draw, work;
+      std::vector<std::vector<double>> peerRate(peers.size()), peerWork(peers.size());
+      std::vector<std::vector<double>> rateRatios(peers.size()), workRatios(peers.size());
       double calls = 0;
       int n = frames * 1000 / count > 30 ? frames * 1000 / count : 30;
       for (int round = 0; round < rounds; round++) {
-        LibraryRound l;
-        RawRound w;
-        if (round & 1) {
-          l = RunLibrary(handle, sprites, n);
-          w = RunRaw(size, count, n, rawExtra);
-        } else {
-          w = RunRaw(size, count, n, rawExtra);
-          l = RunLibrary(handle, sprites, n);
+        LibraryRound l = {};
+        std::vector<PeerRound> p(peers.size());
+        for (size_t k = 0; k < programs; k++) {
+          size_t which = (k + size_t(round)) % programs;
+          if (which == 0)
+            l = RunLibrary(handle, sprites, n);
+          else
+            p[which - 1] = RunPeer(peers[which - 1], size, count, n);
         }
         calls = l.callsPerFrame;
         lib.push_back(l.spritesPerSecond);
         draw.push_back(l.drawMicroseconds);
         work.push_back(l.processorMicroseconds);
-        raw.push_back(w.spritesPerSecond);
-        rawWork.push_back(w.processorMicroseconds);
-        ratios.push_back(w.spritesPerSecond > 0 ? l.spritesPerSecond / w.spritesPerSecond : 0.0);
-        workRatios.push_back(
-            l.processorMicroseconds > 0 ? w.processorMicroseconds / l.processorMicroseconds : 0.0);
+        for (size_t i = 0; i < peers.size(); i++) {
+          peerRate[i].push_back(p[i].spritesPerSecond);
+          peerWork[i].push_back(p[i].processorMicroseconds);
+          // A failed run counts as a ratio of 0, which the median shows when most runs failed.
+          rateRatios[i].push_back(
+              p[i].spritesPerSecond > 0 ? l.spritesPerSecond / p[i].spritesPerSecond : 0.0);
+          workRatios[i].push_back(p[i].processorMicroseconds > 0
+                                      ? l.processorMicroseconds / p[i].processorMicroseconds
+                                      : 0.0);
+        }
       }
       printf("%dx%d sprites, %d per frame, %d frames, median of %d:\n", size, size, count, n,
              rounds);
       printf(
-          "  DrawGraphic: %.0f sprites/s (%.2f draw calls per frame, %.0f us per frame in the "
-          "calls, %s)\n",
-          Median(lib), calls, Median(draw),
+          "  DrawGraphic: %.0f sprites/s, processor %.0f us per frame (%.2f draw calls per "
+          "frame, %.0f us per frame in the calls, %s)\n",
+          Median(lib), Median(work), calls, Median(draw),
           DeviceCaps.shadersInUse ? "base shaders" : "fixed pipeline");
-      printf("  raw: %.0f sprites/s\n", Median(raw));
-      printf("  processor time per frame, whole process: DrawGraphic %.0f us, raw %.0f us\n",
-             Median(work), Median(rawWork));
-      printf("  %dx%d x %d: DrawGraphic / raw ratio %.3f (target >= %.1f)\n", size, size, count,
-             Median(ratios), size == 2 ? 0.9 : 1.0);
-      printf("  %dx%d x %d: processor work, raw / DrawGraphic ratio %.3f\n", size, size, count,
-             Median(workRatios));
+      for (size_t i = 0; i < peers.size(); i++)
+        printf("  %s: %.0f sprites/s, processor %.0f us per frame\n", peers[i].name,
+               Median(peerRate[i]), Median(peerWork[i]));
+      // Against raw the library should do at least as well (at 2 x 2, where the cost per
+      // sprite shows, within a tenth); against SDL2 a tenth better, in either form. Less
+      // processor time is better, so its targets are the reciprocals.
+      for (size_t i = 0; i < peers.size(); i++) {
+        const double target = i > 0 ? 1.1 : size == 2 ? 0.9 : 1.0;
+        printf("  %dx%d x %d: library/%s throughput ratio %.3f (target >= %.2f)\n", size, size,
+               count, peers[i].name, Median(rateRatios[i]), target);
+        printf("  %dx%d x %d: library/%s processor time per frame ratio %.3f (target <= %.2f)\n",
+               size, size, count, peers[i].name, Median(workRatios[i]), 1 / target);
+      }
       fflush(stdout);
       DeleteGraphic(handle);
     }
