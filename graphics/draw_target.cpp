@@ -10,6 +10,7 @@
 #include "graphics/device_formats.h"
 #include "graphics/graphic_record.h"
 #include "graphics/graphics_settings.h"
+#include "graphics/mask_screen.h"
 #include "graphics/present_link.h"
 #include "graphics/render_state.h"
 #include "graphics/shaders/shader_constants.h"
@@ -89,6 +90,10 @@ int BindTargetSurface(int target) {
 
 }  // namespace
 
+DevSurface* DrawTargetDeviceSurface(int target) {
+  return IsScreenTarget(target) ? ScreenSurface() : GraphicTargetSurface(GraphicCheck(target));
+}
+
 int DrawTargetSize(int target, int* width, int* height) {
   if (IsScreenTarget(target)) {
     *width = ScreenSettings.screenWidth;
@@ -120,12 +125,15 @@ int SetDrawTarget(int target) {
     g = GraphicCheck(target);
     if (!g || !g->textureSet || !g->textureSet->params.v[kTpDrawTarget]) return -1;
   }
+  if (!Direct3DActive && g && !MemImgIsValid(&g->softView)) return -1;
+  // The working copy of a masked target belongs to that target: it is applied before the switch
+  // and made again for the new target.
+  MaskStepOut();
   int oldTarget = ScreenState.drawTarget;
   int oldW = ScreenState.targetWidth, oldH = ScreenState.targetHeight;
   int w, h;
   DrawTargetSize(target, &w, &h);
   if (!Direct3DActive) {
-    if (g && !MemImgIsValid(&g->softView)) return -1;
     SoftwareDrawTarget = g ? &g->softView : &SoftwareScreens[0];
   }
   ScreenState.drawTarget = target;
@@ -150,6 +158,7 @@ int SetDrawTarget(int target) {
                   (DrawState.areaTop + DrawState.areaBottom) / 2.0f,
                   (float)(DrawState.areaRight - DrawState.areaLeft),
                   (float)(DrawState.areaBottom - DrawState.areaTop));
+  MaskStepIn();
   return 0;
 }
 
@@ -190,7 +199,9 @@ int PrepareDeviceScreens() {
   return 0;
 }
 
-int ClearDrawTarget(const IntRect* rect) {
+namespace {
+
+int ClearUnmasked(const IntRect* rect) {
   if (rect && (rect->left < 0 || rect->top < 0)) rect = nullptr;
   const ScreenSettingsRecord& s = ScreenSettings;
   uint32_t color = 0xFF000000u | ((uint32_t)(s.backgroundRed & 255) << 16) |
@@ -217,6 +228,17 @@ int ClearDrawTarget(const IntRect* rect) {
                       DrawState.areaRight - DrawState.areaLeft,
                       DrawState.areaBottom - DrawState.areaTop, 0.0f, 1.0f);
   return 0;
+}
+
+}  // namespace
+
+// Clearing reaches the whole target also while the mask screen is in use: the drawing made so
+// far is applied first, and the working copy starts again from the cleared target.
+int ClearDrawTarget(const IntRect* rect) {
+  MaskStepOut();
+  int r = ClearUnmasked(rect);
+  MaskStepIn();
+  return r;
 }
 
 namespace {
@@ -251,6 +273,7 @@ int LockThroughCopy(DevSurface* source, const DevRect& r, DevFormat format, DevL
 
 int LockTargetPixels(const IntRect* rect, BaseImage* image, int target, int readOnly) {
   if (ScreenState.locked || !rect || !image) return -1;
+  ApplyMaskScreen();
   FlushVertexBatch(0);
   EndSceneIfOpen();
   if (target == -1) target = ScreenState.drawTarget;

@@ -32,6 +32,9 @@ extern ScreenStateRecord ScreenState;
 // Size of a target: the screen for -2 … -5, the graphic's size otherwise; -1 when invalid.
 int DrawTargetSize(int target, int* width, int* height);
 void SetAreaMatrices(float centreX, float centreY, float width, float height);
+// The device surface drawing on a target lands in (a graphic's multisample surface first); null
+// when there is none.
+struct DevSurface* DrawTargetDeviceSurface(int target);
 // Called when a graphic is deleted: it stops being a target anywhere.
 void ForgetGraphicAsTarget(int handle);
 

@@ -38,9 +38,9 @@ unsigned ChosenAdapter();
 // screens, fonts, masks, shader packs, 3D models). Each slot is optional: an empty slot means
 // that part is not in this build and its step is skipped. The lead's start-up fills them.
 struct GraphicsHooksRecord {
-  int (*createHandleTypes)();  // graphics, shaders, vertex and index buffers
+  int (*createHandleTypes)();  // graphics and shaders
   void (*deleteHandleTypes)();
-  void (*releaseHandles)();  // graphics, vertex and index buffers, shaders, lights
+  void (*releaseHandles)();  // graphics, shaders, lights
   void (*selectShaderConstantSets)(int count);
   int (*loadShaderPacks)();    // 0 or -1
   int (*createBaseShaders)();  // 0, -1 vertex shader failed, -2 pixel shader failed

@@ -14,6 +14,7 @@
 #include "graphics/frame_pacing.h"
 #include "graphics/graphic_record.h"
 #include "graphics/graphics_settings.h"
+#include "graphics/mask_screen.h"
 #include "graphics/movie_hooks.h"
 #include "graphics/present_link.h"
 #include "graphics/render_state.h"
@@ -42,6 +43,8 @@ void RefreshFrontScreen() {
 int PrepareSubBackBuffer() {
   if (DeviceState.subBackBuffer) return 0;
   if (!DeviceState.device) return -1;
+  // A masked screen's working copy is made again from the sub back buffer below.
+  MaskStepOut();
   FlushVertexBatch(0);
   EndSceneIfOpen();
   DevPresentParams pp = {};
@@ -53,12 +56,14 @@ int PrepareSubBackBuffer() {
                                           &DeviceState.subBackBuffer))) {
     DeviceState.subBackBuffer = nullptr;
     LogAdd("サブバックバッファの作成に失敗しました\n");
+    MaskStepIn();
     return -1;
   }
   DevStretchRect(DeviceState.backBuffer, nullptr, DeviceState.subBackBuffer, nullptr,
                  kTexFilterNone);
   DevSetRenderTarget(0, DeviceState.subBackBuffer);
   SetViewportForced(ScreenSettings.screenWidth, ScreenSettings.screenHeight);
+  MaskStepIn();
   return 0;
 }
 
@@ -198,7 +203,7 @@ int FlipScreen() {
     ScreenState.inPresentation = 0;
     return -1;
   }
-  // Mask screens are not part of this build.
+  ApplyMaskScreen();
   if (LogDrawToScreen) DrawScreenLogOverlay();
   int r = PresentScreen();
   ScreenState.inPresentation = 0;
@@ -212,6 +217,7 @@ int RebuildGraphicsDevice(int modeChange, int colorBits, int width, int height, 
   if (!PresentNoGraphicsMode()) {
     if (Direct3DActive) {
       FlushVertexBatch(0);
+      MaskReleaseDevice();
       ReleaseDeviceTextures();
     }
     UnlockTargetPixels();
@@ -265,6 +271,7 @@ void ReleaseScreen() {
   if (PresentNoGraphicsMode()) return;
   if (Direct3DActive) {
     FlushVertexBatch(0);
+    MaskReleaseDevice();
     ReleaseDeviceTextures();
   }
   const int devicePath = Direct3DActive;

@@ -1,8 +1,8 @@
 // Plugs the graphic handles, the draw state and the draw screens into the graphics start-up.
-#include "graphics/buffer_handles.h"
 #include "graphics/draw_target.h"
 #include "graphics/graphic_record.h"
 #include "graphics/graphics_settings.h"
+#include "graphics/mask_screen.h"
 #include "graphics/present_link.h"
 #include "graphics/render_state.h"
 #include "graphics/vertex_batch.h"
@@ -11,9 +11,8 @@ namespace LmLib {
 
 namespace {
 
-int CreateTypes() { return InitGraphicTable() < 0 || InitBufferTables() < 0 ? -1 : 0; }
+int CreateTypes() { return InitGraphicTable(); }
 void DeleteTypes() {
-  TermBufferTables();
   TermGraphicTable();
   EndDrawState();
 }
@@ -21,7 +20,6 @@ void DeleteTypes() {
 void ReleaseHandles() {
   PresentKillFrontTimer();
   if (GraphicTable.initialised) HandleDeleteAll(&GraphicTable, nullptr);
-  DeleteAllBuffers();
   FreeStagingPool();
   FlushVertexBatch(0);
 }

@@ -293,6 +293,35 @@ int ClearScreen();
 // Writes the current draw target to a PNG file (fileName in CP932); 0 or -1.
 int SaveScreenPng(const char* fileName);
 
+// Mask screens. The mask screen is a layer the size of the screen, open everywhere at first;
+// while it is in use, drawing on any target (graphics, shapes, text) reaches only the pixels it
+// leaves open, counted from the target's top-left (pixels beyond it stay open). A mask is a
+// picture of set (non-zero) and clear (0) pixels that DrawMask stamps into the mask screen.
+// How DrawMask stamps a mask into the mask screen.
+enum MaskMode : int {
+  MaskCover = 0,   // the mask's set pixels close the mask screen, its clear ones leave it as it was
+  MaskReveal = 1,  // the mask's set pixels open the mask screen, its clear ones leave it as it was
+  MaskCopy = 2,    // the mask replaces the mask screen under it: set pixels close, clear ones open
+};
+// A mask of width x height pixels (each 1...8192), all clear; a handle or -1.
+int MakeMask(int width, int height);
+// A mask from a picture file (as LoadGraphic finds and reads them): a pixel is set where the
+// picture is light and opaque (mean of red, green and blue 128 or more, alpha 128 or more).
+int LoadMask(const char* fileName);
+// Fills a mask from its width x height bytes, rows pitch (>= its width) bytes apart; non-zero
+// bytes are set pixels. 0 or -1.
+int SetMaskData(int mask, const unsigned char* data, int pitch);
+// Deletes a mask; its handle becomes invalid (what it stamped stays in the mask screen).
+int DeleteMask(int mask);
+// Stamps a mask into the mask screen with its top-left at (x, y), cut to the mask screen's
+// edges; mode is a MaskMode. Drawing made before keeps the mask it was made under. 0 or -1.
+int DrawMask(int x, int y, int mask, int mode);
+// Opens (flag 0) or closes (flag 1) the whole mask screen. 0 or -1.
+int FillMaskScreen(int flag);
+// 1: later drawing reaches only the pixels the mask screen leaves open; 0 (the default): every
+// pixel. ClearScreen clears the whole target either way. 0 or -1.
+int SetUseMaskScreen(int flag);
+
 // ==== Text and fonts ==========================================================================
 
 // Font types of CreateFontToHandle.

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "core/memory.h"
-#include "graphics/buffer_handles.h"
 #include "graphics/draw_target.h"
 #include "graphics/graphic_record.h"
+#include "graphics/mask_screen.h"
 
 using namespace LmLib;
 
@@ -42,9 +42,9 @@ TEST_F(DeviceStart, WindowModeComesUpOnTheExtendedDeviceWithHardwareVertexProces
   EXPECT_TRUE(Logged("Direct3D9 DLL の解放 1"));
 }
 
-// Graphics start-up makes the buffer and mask handle types; their end frees what a live handle
-// still holds (its device object and its system-memory copy).
-TEST_F(DeviceStart, BufferAndMaskHandleTypesLiveWithGraphics) {
+// Graphics start-up makes the mask handle type beside the graphics'; their end frees what a
+// live mask still holds and the mask screen it stamped.
+TEST_F(DeviceStart, MaskHandleTypeLivesWithGraphics) {
   InstallDrawingHooks();
   const int32_t blocks = AllocCount();
   ASSERT_EQ(InitializeGraphics(), 0);
@@ -53,9 +53,7 @@ TEST_F(DeviceStart, BufferAndMaskHandleTypesLiveWithGraphics) {
     int typeBits, capacity;
     const char* name;
   };
-  const Expected types[] = {{&VertexBufferTable, 0x3C000000, 16384, "頂点バッファ"},
-                            {&IndexBufferTable, 0x40000000, 16384, "インデックスバッファ"},
-                            {&MaskTable, 0x1C000000, 512, "マスク"},
+  const Expected types[] = {{&MaskTable, 0x1C000000, 512, "マスク"},
                             {&GraphicTable, 0x04000000, 32768, "グラフィック"}};
   for (const Expected& e : types) {
     SCOPED_TRACE(e.name);
@@ -64,20 +62,13 @@ TEST_F(DeviceStart, BufferAndMaskHandleTypesLiveWithGraphics) {
     EXPECT_EQ(e.table->capacity, e.capacity);
     EXPECT_STREQ(e.table->typeName, e.name);
   }
-  const int vertices = HandleCreate(&VertexBufferTable, -1);
-  const int indices = HandleCreate(&IndexBufferTable, -1);
-  ASSERT_GE(vertices, 0);
-  ASSERT_GE(indices, 0);
-  EXPECT_EQ(vertices & 0x7C000000, 0x3C000000);
-  auto* v = reinterpret_cast<VertexBufferRecord*>(HandleCheck(&VertexBufferTable, vertices));
-  auto* i = reinterpret_cast<IndexBufferRecord*>(HandleCheck(&IndexBufferTable, indices));
-  ASSERT_EQ(DevCreateVertexBuffer(64, 0, 0, 0, &v->buffer), kDevOk);
-  ASSERT_EQ(DevCreateIndexBuffer(64, 0, kFmtIndex16, 0, &i->buffer), kDevOk);
-  v->systemCopy = TrackedAlloc(64, "", 0);
-  i->systemCopy = TrackedAlloc(64, "", 0);
+  const int mask = MakeMask(16, 8);
+  ASSERT_GE(mask, 0);
+  EXPECT_EQ(mask & 0x7C000000, 0x1C000000);
+  ASSERT_EQ(DrawMask(4, 4, mask, MaskCover), 0);
   TerminateGraphics();
   for (const Expected& e : types) EXPECT_EQ(e.table->initialised, 0) << e.name;
-  // The fixture checks that no device object outlives the test.
+  EXPECT_EQ(MaskScreen.bits, nullptr);
   EXPECT_EQ(AllocCount(), blocks);
 }
 

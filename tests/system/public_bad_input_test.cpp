@@ -136,6 +136,13 @@ const HandleRow kFileRows[] = {
     {"FileClose", [](int h) { return FileClose(h); }, -1},
 };
 
+const HandleRow kMaskRows[] = {
+    {"DeleteMask", [](int h) { return DeleteMask(h); }, -1},
+    {"DrawMask", [](int h) { return DrawMask(0, 0, h, MaskCover); }, -1},
+    {"SetMaskData",
+     [](int h) { return SetMaskData(h, reinterpret_cast<const unsigned char*>(text), 8); }, -1},
+};
+
 struct Kind {
   const char* name;
   const HandleRow* rows;
@@ -146,7 +153,7 @@ struct Kind {
 const Kind kKinds[] = {LM_KIND("graphic", kGraphicRows), LM_KIND("font", kFontRows),
                        LM_KIND("sound", kSoundRows),     LM_KIND("soft sound", kSoftSoundRows),
                        LM_KIND("music", kMusicRows),     LM_KIND("key input", kKeyInputRows),
-                       LM_KIND("file", kFileRows)};
+                       LM_KIND("file", kFileRows),       LM_KIND("mask", kMaskRows)};
 #undef LM_KIND
 
 // Handles no table ever gave out, whatever the library's state.
@@ -203,6 +210,7 @@ struct Row {
 };
 
 int graphic = -1;  // a live graphic, for the rows that need one beside the bad input
+int mask = -1;     // a live 8 x 8 mask, likewise
 
 const Row kRunningRows[] = {
     {"LoadGraphic", [] { return LoadGraphic(nullptr); }, -1},
@@ -222,6 +230,21 @@ const Row kRunningRows[] = {
     {"DrawCircle", [] { return DrawCircle(10, 10, -3, 0xFFFFFF, 1); }, -1},
     {"DrawTriangle", [] { return DrawTriangle(INT_MIN, 0, 0, 0, 5, 5, 0xFFFFFF, 1); }, -1},
     {"SaveScreenPng", [] { return SaveScreenPng(nullptr); }, -1},
+    {"MakeMask", [] { return MakeMask(0, 8); }, -1},
+    {"MakeMask", [] { return MakeMask(8, -8); }, -1},
+    {"MakeMask", [] { return MakeMask(INT_MAX, INT_MAX); }, -1},
+    {"LoadMask", [] { return LoadMask(nullptr); }, -1},
+    {"LoadMask", [] { return LoadMask("no_such_mask.png"); }, -1},
+    {"SetMaskData", [] { return SetMaskData(mask, nullptr, 8); }, -1},
+    {"SetMaskData",
+     [] { return SetMaskData(mask, reinterpret_cast<const unsigned char*>(text), 7); }, -1},
+    {"DrawMask", [] { return DrawMask(0, 0, mask, 3); }, -1},
+    {"DrawMask", [] { return DrawMask(0, 0, mask, -1); }, -1},
+    // Far off the mask screen a mask stamps nothing, wherever its corners would wrap round to.
+    {"DrawMask", [] { return DrawMask(INT_MAX - 2, INT_MIN + 2, mask, MaskCover); }, 0},
+    {"DrawMask", [] { return DrawMask(INT_MIN, 0, mask, MaskCopy); }, 0},
+    {"FillMaskScreen", [] { return FillMaskScreen(2); }, -1},
+    {"SetUseMaskScreen", [] { return SetUseMaskScreen(-1); }, -1},
     {"SaveScreenPng", [] { return SaveScreenPng("no_such_folder\\x.png"); }, -1},
     {"GetScreenSizeAndDepth", [] { return GetScreenSizeAndDepth(nullptr, nullptr, nullptr); }, 0},
     {"GetDisplayMode", [] { return GetDisplayMode(-1, &number, nullptr, nullptr, nullptr); }, -1},
@@ -288,6 +311,10 @@ const Row kStoppedRows[] = {
     {"ClearScreen", [] { return ClearScreen(); }, -1},
     {"FlipScreen", [] { return FlipScreen(); }, -1},
     {"SaveScreenPng", [] { return SaveScreenPng("stopped.png"); }, -1},
+    {"MakeMask", [] { return MakeMask(8, 8); }, -1},
+    {"LoadMask", [] { return LoadMask("face.bmp"); }, -1},
+    {"FillMaskScreen", [] { return FillMaskScreen(1); }, -1},
+    {"SetUseMaskScreen", [] { return SetUseMaskScreen(1); }, -1},
 };
 
 void ExpectRowsFail(const Row* rows, size_t count, const char* when) {
@@ -339,6 +366,7 @@ std::vector<int> MakeLiveHandles() {
   live[3] = MakeSoftSound(1, 16, 22050, 100);
   live[5] = MakeKeyInput(8, 0, 0, 0);
   live[6] = FileOpen("bad_input.wav");
+  live[7] = MakeMask(8, 8);
   return live;
 }
 
@@ -369,12 +397,15 @@ TEST_F(BadInput, WhileRunningBadHandlesAndArgumentsFailAndLeakNothing) {
   ASSERT_EQ(InitLibrary(), 0);
   graphic = MakeDrawableGraphic(16, 16, 0);
   ASSERT_GE(graphic, 0);
+  mask = MakeMask(8, 8);
+  ASSERT_GE(mask, 0);
   std::vector<int> live = MakeLiveHandles();
   ASSERT_GE(live[0], 0);
   ASSERT_GE(live[1], 0);
   ASSERT_GE(live[3], 0);
   ASSERT_GE(live[5], 0);
   ASSERT_GE(live[6], 0);
+  ASSERT_GE(live[7], 0);
   GetDisplayModeCount();  // the list of display modes is read once and kept until EndLibrary
   const int32_t blocksBefore = AllocCount();
 
@@ -396,10 +427,12 @@ TEST_F(BadInput, WhileRunningBadHandlesAndArgumentsFailAndLeakNothing) {
   EXPECT_EQ(DeleteSoftSound(live[3]), 0);
   EXPECT_EQ(DeleteKeyInput(live[5]), 0);
   EXPECT_EQ(FileClose(live[6]), 0);
+  EXPECT_EQ(DeleteMask(live[7]), 0);
   for (size_t k = 0; k < live.size(); ++k)
     if (live[k] >= 0) ExpectEveryRowFails(kKinds[k], live[k], "deleted");
 
   DeleteGraphic(graphic);
+  DeleteMask(mask);
   EXPECT_EQ(EndLibrary(), 0);
   DeleteFileA("bad_input.wav");
 }
