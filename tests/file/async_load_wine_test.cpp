@@ -23,6 +23,7 @@
 #include "tests/support/files.h"
 #include "tests/support/image_fixtures.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/screen_readback.h"
 
 using namespace LmLib;
 
@@ -75,25 +76,7 @@ void WaitForGate() {
 lmtest::Picture Picture() { return lmtest::TestPicture(kW, kH, false); }
 
 // The back screen at (kX, kY) as 0xRRGGBB.
-std::vector<uint32_t> ReadBack() {
-  std::vector<uint32_t> out(kW * kH, 0xDEADBEEF);
-  IntRect r = {0, 0, kX + kW, kY + kH};
-  BaseImage image;
-  if (LockTargetPixels(&r, &image, kBackScreen, 1) != 0) return out;
-  const ColorFormat& f = image.format;
-  for (int y = 0; y < kH; y++)
-    for (int x = 0; x < kW; x++) {
-      const uint8_t* p = static_cast<const uint8_t*>(image.pixels) +
-                         (size_t)(y + kY) * image.pitch + (size_t)(x + kX) * f.bytesPerPixel;
-      uint32_t v = 0;
-      memcpy(&v, p, f.bytesPerPixel);
-      int red, green, blue, alpha;
-      UnpackColor(&f, v, &red, &green, &blue, &alpha);
-      out[y * kW + x] = (uint32_t)red << 16 | (uint32_t)green << 8 | (uint32_t)blue;
-    }
-  UnlockTargetPixels();
-  return out;
-}
+std::vector<uint32_t> ReadBack() { return lmtest::ReadBackScreen(kX, kY, kW, kH); }
 
 int PixelsOff(const std::vector<uint32_t>& got, const lmtest::Picture* picture) {
   int off = 0;

@@ -15,6 +15,7 @@
 #include "graphics/draw_target.h"
 #include "graphics/graphic_record.h"
 #include "graphics/vertex_batch.h"
+#include "tests/support/screen_readback.h"
 
 using namespace LmLib;
 
@@ -22,26 +23,8 @@ namespace {
 
 constexpr int kX = 40, kY = 40, kW = 200, kH = 100;
 
-// The back screen's pixels as 0xRRGGBB.
-std::vector<uint32_t> ReadBack() {
-  std::vector<uint32_t> out(kW * kH, 0xDEADBEEF);
-  IntRect r = {0, 0, kW + kX, kH + kY};
-  BaseImage image;
-  if (LockTargetPixels(&r, &image, kBackScreen, 1) != 0) return out;
-  const ColorFormat& f = image.format;
-  for (int y = 0; y < kH; y++)
-    for (int x = 0; x < kW; x++) {
-      const uint8_t* p = static_cast<const uint8_t*>(image.pixels) +
-                         (size_t)(y + kY) * image.pitch + (size_t)(x + kX) * f.bytesPerPixel;
-      uint32_t v = 0;
-      memcpy(&v, p, f.bytesPerPixel);
-      int red, green, blue, alpha;
-      UnpackColor(&f, v, &red, &green, &blue, &alpha);
-      out[y * kW + x] = (uint32_t)red << 16 | (uint32_t)green << 8 | (uint32_t)blue;
-    }
-  UnlockTargetPixels();
-  return out;
-}
+// The back screen's pixels at (kX, kY) as 0xRRGGBB.
+std::vector<uint32_t> ReadBack() { return lmtest::ReadBackScreen(kX, kY, kW, kH); }
 
 struct Glyph {
   int w = 0, h = 0, ox = 0, oy = 0;

@@ -14,6 +14,7 @@
 #include "image/color_format.h"
 #include "textinput/ime_state.h"
 #include "window/window.h"
+#include "tests/support/screen_readback.h"
 
 using namespace LmLib;
 
@@ -53,26 +54,7 @@ class FieldDrawing : public ::testing::Test {
   }
 
   // The read-back area as 0xRRGGBB.
-  static std::vector<uint32_t> ReadBack() {
-    std::vector<uint32_t> out(kW * kH, 0xDEADBEEF);
-    IntRect r = {0, 0, kX + kW, kY + kH};
-    BaseImage image;
-    if (LockTargetPixels(&r, &image, kBackScreen, 1) != 0) return out;
-    const ColorFormat& f = image.format;
-    for (int y = 0; y < kH; y++)
-      for (int x = 0; x < kW; x++) {
-        const uint8_t* p = static_cast<const uint8_t*>(image.pixels) +
-                           static_cast<size_t>(y + kY) * image.pitch +
-                           static_cast<size_t>(x + kX) * f.bytesPerPixel;
-        uint32_t v = 0;
-        std::memcpy(&v, p, f.bytesPerPixel);
-        int red, green, blue, alpha;
-        UnpackColor(&f, v, &red, &green, &blue, &alpha);
-        out[y * kW + x] = static_cast<uint32_t>(red << 16 | green << 8 | blue);
-      }
-    UnlockTargetPixels();
-    return out;
-  }
+  static std::vector<uint32_t> ReadBack() { return lmtest::ReadBackScreen(kX, kY, kW, kH); }
 
   // Pixels of a colour in columns [from, to) (relative to kX) over the whole height.
   static int Count(const std::vector<uint32_t>& pixels, uint32_t color, int from, int to) {
