@@ -4,7 +4,9 @@
 # run finishes in a second or two.
 #
 #   tools/setup/setup.sh            everything
-#   tools/setup/setup.sh packages   one stage (packages | deps | wine)
+#   tools/setup/setup.sh packages   one stage (packages | deps | wine | sdl2)
+# The sdl2 stage is not part of everything: SDL2 is only the sprite benchmark's peer, and
+# tools/bench.sh runs that stage itself before it builds the benchmarks.
 set -euo pipefail
 trap 'echo "setup.sh: failed: $BASH_COMMAND (line $LINENO)" >&2' ERR
 
@@ -191,6 +193,37 @@ build_deps() {
   touch "$PREFIX/.complete"
 }
 
+# SDL2 from Debian's source package, static, into build/deps/sdl2/<arch>: the program a game
+# programmer would otherwise draw sprites with, which the sprite benchmark runs beside the
+# library. Nothing of the library links it.
+stage_sdl2() {
+  build_sdl2 i686
+  build_sdl2 x86_64
+}
+
+build_sdl2() {
+  local arch=$1
+  local prefix=$DEPS/sdl2/$arch log=$DEPS/sdl2-$1.log src
+  if [ -f "$prefix/.complete" ]; then
+    say "sdl2: present in $prefix"
+    return
+  fi
+  say "sdl2: building ($arch)"
+  src=$(fetch_source libsdl2)
+  rm -rf "$src/build-lmlib"
+  mkdir -p "$src/build-lmlib"
+  (cd "$src/build-lmlib" && cmake .. -G Ninja -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-$arch.cmake" \
+      -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release -DSDL_SHARED=OFF \
+      -DSDL_STATIC=ON -DSDL_TEST=OFF \
+    && ninja -j"$(nproc)" && ninja install) > "$log" 2>&1 || {
+      tail -n 40 "$log" >&2
+      echo "setup: building SDL2 failed (log: $log)" >&2
+      exit 1
+    }
+  [ -f "$prefix/lib/libSDL2.a" ] || { echo "setup: no libSDL2.a in $prefix (log: $log)" >&2; exit 1; }
+  touch "$prefix/.complete"
+}
+
 # Without a window manager, destroying a managed window stalls for two seconds: no window of
 # the prefix is managed. (UseTakeFocus=N, which makes the X focus activate a window, is left at
 # its default: with two windows of one program it makes Wine and X pass the focus back and
@@ -243,6 +276,7 @@ main() {
       packages) stage_packages ;;
       deps) stage_deps ;;
       wine) stage_wine ;;
+      sdl2) stage_sdl2 ;;
       *) echo "unknown stage: $s" >&2; exit 2 ;;
     esac
   done
