@@ -817,8 +817,12 @@ int GetKeyInputSelection(int handle, int* start, int* end);
 int SetKeyInputSelection(int handle, int start, int end);
 // Draws the field's text with its top-left at (x, y) in a font (-1: the default font), like a
 // one-line text field: the selection highlighted and, for the active field, the cursor
-// blinking every 500 ms and the input method's composition at the cursor with its clauses.
-int DrawKeyInputText(int x, int y, int handle, int fontHandle);
+// blinking every 500 ms, the input method's composition at the cursor with its clauses and,
+// under it, the input method's candidates (a page of up to 9, numbered 1-9, the selected one
+// highlighted). width > 0 makes the field that many pixels wide: the text scrolls sideways so
+// the cursor stays inside and nothing of the text is drawn outside it; 0 (the default) sets no
+// limit, a negative width gives -1.
+int DrawKeyInputText(int x, int y, int handle, int fontHandle, int width = 0);
 // Switches the input method for the window on (1) or off (0); off drops the composition.
 int SetImeUse(int flag);
 // While a field is active, keeps the input method's composition within the room left in the
@@ -828,6 +832,13 @@ int SetImeCompositionLimit(int limitToRoom, int maxLength);
 int CheckImeOpen();
 // 1 while the input method's composition is open (typed, not yet confirmed), else 0.
 int CheckImeComposing();
+// The number of conversion candidates (such as the kanji for a typed reading) the input method
+// offers for the composition now; 0 when it offers none.
+int GetImeCandidateCount();
+// Copies candidate index (0 = the first) zero-terminated, in the library's character set; its
+// length, or -1 for a bad index or a buffer of fewer than length + 1 bytes (nothing copied: a
+// candidate cut short would be another word). A null buffer with size 0 asks the length.
+int GetImeCandidate(int index, char* buffer, int size);
 
 // The typed characters in the order they came, as the active key-input field would take
 // them (it takes them once per frame; without one they wait, up to 1024 bytes).

@@ -192,7 +192,8 @@ void ExpectNeverIssuedHandlesFail(const char* when) {
 //   GetPadCount SetUseDirectInput SetUseForceFeedback SetUseDirectInputKeyboard
 //   SetKeyboardByMessages GetMouseWheelRotation GetMouseHWheelRotation ClearMouseClickLog
 //   SetAcceptDroppedFiles GetDroppedFileCount ClearDroppedFiles GetActiveKeyInput SetImeUse
-//   SetImeCompositionLimit CheckImeOpen CheckImeComposing GetInputChar ClearInputCharBuffer
+//   SetImeCompositionLimit CheckImeOpen CheckImeComposing GetImeCandidateCount GetInputChar
+//   ClearInputCharBuffer
 //   SetLooseFilesFirst SetUseArchives SetAsyncLoad PendingLoadCount WaitForPendingLoads
 //   MatrixIdentity MatrixMultiply MatrixTranspose BuildViewport BuildPerspective BuildOrtho
 //   BuildLookAt VecNormalize VecFromNormalized VecDot VecTransformPoint VecTransformDirection
@@ -210,6 +211,7 @@ struct Row {
 };
 
 int graphic = -1;  // a live graphic, for the rows that need one beside the bad input
+int field = -1;    // a live key-input field, likewise
 int mask = -1;     // a live 8 x 8 mask, likewise
 
 const Row kRunningRows[] = {
@@ -268,6 +270,12 @@ const Row kRunningRows[] = {
     {"MakeKeyInput", [] { return MakeKeyInput(0, 0, 0, 0); }, -1},
     {"MakeKeyInput", [] { return MakeKeyInput(-8, 0, 0, 0); }, -1},
     {"SetActiveKeyInput", [] { return SetActiveKeyInput(0x12345678); }, -1},
+    {"DrawKeyInputText", [] { return DrawKeyInputText(0, 0, field, -1, -5); }, -1},
+    // No input method offers candidates here: every index is out of the list.
+    {"GetImeCandidate", [] { return GetImeCandidate(-1, text, sizeof text); }, -1},
+    {"GetImeCandidate", [] { return GetImeCandidate(0, text, sizeof text); }, -1},
+    {"GetImeCandidate", [] { return GetImeCandidate(0, nullptr, 0); }, -1},
+    {"GetImeCandidate", [] { return GetImeCandidate(INT_MAX, nullptr, -4); }, -1},
     {"FileOpen", [] { return FileOpen(nullptr); }, -1},
     {"FileOpen", [] { return FileOpen("no_such_file.bin"); }, -1},
     {"SetArchiveExtension", [] { return SetArchiveExtension(nullptr); }, -1},
@@ -406,6 +414,7 @@ TEST_F(BadInput, WhileRunningBadHandlesAndArgumentsFailAndLeakNothing) {
   ASSERT_GE(live[5], 0);
   ASSERT_GE(live[6], 0);
   ASSERT_GE(live[7], 0);
+  field = live[5];
   GetDisplayModeCount();  // the list of display modes is read once and kept until EndLibrary
   const int32_t blocksBefore = AllocCount();
 
