@@ -8,14 +8,16 @@ namespace LmLib {
 
 namespace {
 
+// A start that the device refused (not acquired exclusively yet) is not noted, so the next
+// refresh tries again. A refused stop still counts: a device that is not acquired plays nothing.
 void ApplyEffect(IDirectInputEffect* effect, int wanted, int* applied) {
   if (effect == nullptr || wanted == *applied) return;
   if (wanted) {
-    effect->Start(1, 0);
+    if (SUCCEEDED(effect->Start(1, 0))) *applied = 1;
   } else {
     effect->Stop();
+    *applied = 0;
   }
-  *applied = wanted;
 }
 
 void SetConstantPower(PadRecord* pad) {
@@ -36,7 +38,17 @@ PadRecord* VibrationPad(int padId) {
   return pad->device != nullptr ? pad : nullptr;
 }
 
+// A pad without force feedback (or with it switched off) has no effect to play.
+int CanVibrate(const PadRecord* pad) {
+  return pad->constantEffect != nullptr || pad->periodicEffect != nullptr;
+}
+
 }  // namespace
+
+void NoteEffectsStopped(PadRecord* pad) {
+  pad->vibration.constantPlaying = 0;
+  pad->vibration.periodicPlaying = 0;
+}
 
 int ReacquireDevices() {
   if (!UsingDirectInput()) return 0;
@@ -46,6 +58,7 @@ int ReacquireDevices() {
     InputDevice* device = InputState.pads[i].device;
     if (device == nullptr) continue;
     device->Unacquire();
+    NoteEffectsStopped(&InputState.pads[i]);
     device->SetCooperativeLevel(WindowState.mainWindow, level);
     device->Acquire();
   }
@@ -93,7 +106,7 @@ int ProcessPadVibration() {
 int StartPadVibration(int padId, int power, int lengthMs) {
   ClearLastError();
   PadRecord* pad = VibrationPad(padId);
-  if (pad == nullptr) return -1;
+  if (pad == nullptr || !CanVibrate(pad)) return -1;
   if (power <= 0) return StopPadVibration(padId);
   PadVibrationState* vibration = &pad->vibration;
   vibration->playing = 1;

@@ -70,10 +70,12 @@ int SetPadDeadZone(int padId, int zone) {
   if (!UsingDirectInput() || padId > InputState.padCount) return 0;
   InputDevice* device = InputState.pads[padId - 1].device;
   if (device == nullptr) return 0;
-  // Axis properties are set on a released device.
+  // Axis properties are set on a released device, which stops its effects for the while.
   device->Unacquire();
+  NoteEffectsStopped(&InputState.pads[padId - 1]);
   const int result = ApplyPadDeadZone(device, zone);
   device->Acquire();
+  RefreshEffectState();
   return result;
 }
 

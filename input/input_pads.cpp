@@ -33,6 +33,9 @@ int RefreshDevicePad(PadRecord* pad) {
   if (FAILED(pad->device->GetDeviceState(sizeof(state), &state))) {
     if (PumpMessagesBody() != 0) return -1;
     if (pad->device == nullptr) return -1;
+    // The device lost its acquisition (and with it its effects); the next effect refresh
+    // starts what should play.
+    NoteEffectsStopped(pad);
     pad->device->Acquire();
     if (PumpMessagesBody() != 0) return -1;
     if (pad->device == nullptr) return -1;

@@ -56,9 +56,11 @@ HMODULE LoadSystemLibrary(const char* name) {
   return LoadLibraryA(path);
 }
 
+}  // namespace
+
 // The in-process server's class factory gives an object that still has to be initialised,
 // exactly as COM creation would, without depending on COM being started on this thread.
-HRESULT CreateDirectInputObject(const char* dll, REFCLSID classId, REFIID interfaceId,
+HRESULT CreateSystemDirectInput(const char* dll, REFCLSID classId, REFIID interfaceId,
                                 void** object, HMODULE* module) {
   *object = nullptr;
   *module = nullptr;
@@ -87,6 +89,10 @@ HRESULT CreateDirectInputObject(const char* dll, REFCLSID classId, REFIID interf
   return result;
 }
 
+DirectInputSource ActiveDirectInputSource = CreateSystemDirectInput;
+
+namespace {
+
 void ReleaseDirectInputObject() {
   if (UsingDirectInput()) static_cast<IUnknown*>(InputState.directInput)->Release();
   InputState.directInput = nullptr;
@@ -100,7 +106,7 @@ int TryDirectInput7() {
   HMODULE module = nullptr;
   HRESULT result = DirectInputVersion7Off
                        ? E_NOINTERFACE
-                       : CreateDirectInputObject("dinput.dll", CLSID_DirectInput,
+                       : ActiveDirectInputSource("dinput.dll", CLSID_DirectInput,
                                                  IID_IDirectInput7A, &object, &module);
   if (FAILED(result)) {
     LogAdd("取得に失敗。\n");
@@ -128,7 +134,7 @@ int TryDirectInput8() {
   LogAdd("DirectInput8 の取得を試みます...");
   void* object = nullptr;
   HMODULE module = nullptr;
-  HRESULT result = CreateDirectInputObject("dinput8.dll", CLSID_DirectInput8, IID_IDirectInput8A,
+  HRESULT result = ActiveDirectInputSource("dinput8.dll", CLSID_DirectInput8, IID_IDirectInput8A,
                                            &object, &module);
   if (FAILED(result)) {
     LogAdd("取得に失敗。");

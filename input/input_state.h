@@ -67,6 +67,15 @@ struct InputStateRecord {
 };
 extern InputStateRecord InputState;
 
+// Where StartInput gets its DirectInput object (class and interface as COM names them): the
+// system's in-process server in dll, or the simulated DirectInput (input_sim.h). *module gets
+// the library to free after the object's release, or null.
+using DirectInputSource = HRESULT (*)(const char* dll, REFCLSID classId, REFIID interfaceId,
+                                      void** object, HMODULE* module);
+HRESULT CreateSystemDirectInput(const char* dll, REFCLSID classId, REFIID interfaceId,
+                                void** object, HMODULE* module);
+extern DirectInputSource ActiveDirectInputSource;
+
 // Diagnostic setting: skip the version 7 interface and go straight to version 8.
 extern int DirectInputVersion7Off;
 
@@ -75,6 +84,10 @@ constexpr int kDefaultPadDeadZone = 3500;
 extern int PadDeadZone[MaxPads];
 // Sets the dead zone of the six axes of a DirectInput pad; 0, or -1 when X or Y refused it.
 int ApplyPadDeadZone(InputDevice* device, int zone);
+
+// Releasing (unacquiring) a force-feedback device stops its effects: what was applied is
+// forgotten, so that the next RefreshEffectState starts them again.
+void NoteEffectsStopped(PadRecord* pad);
 
 // A pad state with nothing held: axes centred, buttons up and the hats centred (a zeroed hat
 // would read as pushed up).
