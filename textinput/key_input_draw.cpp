@@ -23,7 +23,6 @@
 #include "core/log_lines.h"
 #include "core/text.h"
 #include "graphics/draw_target.h"
-#include "graphics/render_state.h"
 #include "textinput/ime_state.h"
 #include "textinput/key_input_record.h"
 #include "textinput/text_run.h"
@@ -187,11 +186,13 @@ void DrawPlainField(const KeyInputRecord* field, int handle, int left, int y, in
 // Narrows the drawing area to the columns [left, right) within the area the program set;
 // false when nothing of it is left.
 bool ClipColumns(int left, int right) {
-  if (left < DrawState.areaLeft) left = DrawState.areaLeft;
-  if (right > DrawState.areaRight) right = DrawState.areaRight;
+  const IntRect& area = ScreenState.requestedArea;
+  const int areaLeft = area.left < area.right ? area.left : area.right;
+  const int areaRight = area.left < area.right ? area.right : area.left;
+  if (left < areaLeft) left = areaLeft;
+  if (right > areaRight) right = areaRight;
   if (right <= left) return false;
-  SetDrawingArea(left, DrawState.areaTop, right, DrawState.areaBottom);
-  return !DrawState.areaEmpty;
+  return SetDrawingArea(left, area.top, right, area.bottom) == 0;
 }
 
 }  // namespace
