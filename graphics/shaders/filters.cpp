@@ -97,12 +97,12 @@ void DrawPassQuad(const FilterPass& p) {
   EndSceneIfOpen();
 }
 
-int RunPass(const FilterPass& p) {
-  DevSurfaceDesc desc;
-  if (!p.target || !DevSucceeded(DevSurfaceGetDesc(p.target, &desc))) return -1;
+// Draws from now on go to the whole of the target with nothing but the pass's own stages: no
+// blending, tests, fog, lighting or culling, and point sampling so texels map one to one.
+void BeginOffscreenPass(DevSurface* target, const DevSurfaceDesc& desc) {
   FlushVertexBatch(0);
   EndSceneIfOpen();
-  DevSetRenderTarget(0, p.target);
+  DevSetRenderTarget(0, target);
   DevSetDepthStencilSurface(nullptr);
   SetViewportCached(0, 0, (int)desc.Width, (int)desc.Height);
   for (uint32_t s :
@@ -111,8 +111,14 @@ int RunPass(const FilterPass& p) {
   SetRenderStateCached(kRsCullMode, kCullNone);
   SetRenderStateCached(kRsFillMode, kFillSolid);
   PointSampling(0);
-  if (p.second) PointSampling(1);
   StateCache.appliedFilterMode = -1;
+}
+
+int RunPass(const FilterPass& p) {
+  DevSurfaceDesc desc;
+  if (!p.target || !DevSucceeded(DevSurfaceGetDesc(p.target, &desc))) return -1;
+  BeginOffscreenPass(p.target, desc);
+  if (p.second) PointSampling(1);
 
   SelectShaderConstantSets(3);
   float w = (float)desc.Width, h = (float)desc.Height;
@@ -428,18 +434,7 @@ int CopyToDrawable(int handle) {
     if (work >= 0) DeleteGraphic(work);
     return -1;
   }
-  FlushVertexBatch(0);
-  EndSceneIfOpen();
-  DevSetRenderTarget(0, target);
-  DevSetDepthStencilSurface(nullptr);
-  SetViewportCached(0, 0, (int)desc.Width, (int)desc.Height);
-  for (uint32_t s :
-       {kRsAlphaBlendEnable, kRsAlphaTestEnable, kRsZEnableState, kRsFogEnable, kRsLighting})
-    SetRenderStateCached(s, 0);
-  SetRenderStateCached(kRsCullMode, kCullNone);
-  SetRenderStateCached(kRsFillMode, kFillSolid);
-  PointSampling(0);
-  StateCache.appliedFilterMode = -1;
+  BeginOffscreenPass(target, desc);
   // The fixed-function stages copy colour and alpha as they are.
   DevSetVertexShader(nullptr);
   DevSetPixelShader(nullptr);
