@@ -7,6 +7,7 @@
 #include <string>
 
 #include "input/input.h"
+#include "input/input_sim.h"
 #include "input/input_state.h"
 #include "window/window.h"
 #include "tests/input/input_test_support.h"
@@ -147,6 +148,40 @@ TEST_P(InputKeys, InputWorksAfterTheWindowWasDeactivated) {
   ASSERT_TRUE(InputTest::Drive("focus"));
   ASSERT_TRUE(InputTest::Drive("async sleep 0.3; down z; sleep 0.15; up z"));
   EXPECT_EQ(InputTest::WaitForKeyWithin(5000), 0x2C);
+}
+
+// A player with a pad in one hand and the keyboard under the other: the pad is the simulated
+// DirectInput's, the keys are real presses read through the window messages.
+TEST(InputKeysWithPad, RealKeysAddToThePadsOwnInputs) {
+  InputTest::PrepareProcess();
+  InputTest::ResetInput();
+  ASSERT_EQ(UseSimulatedInput(), 0);
+  SimInputReset();
+  SimAddPad("Pad A", "Pad", (1 << SimAxes) - 1, 12, 1, 0);
+  SimAddPad("Pad B", "Pad", (1 << SimAxes) - 1, 12, 1, 0);
+  KeyboardByMessages = 1;
+  ASSERT_EQ(StartInput(), 0);
+  ASSERT_EQ(GetPadCount(), 2);
+  ASSERT_EQ(SetPadKeyMapping(Pad2, 6, KeyC, 0, 0, 0), 0);
+  ASSERT_TRUE(InputTest::Drive("focus"));
+  SimInput.pads[0].buttons[2] = 0x80;
+  SimPadChanged(0);
+  ASSERT_TRUE(InputTest::Drive("down Left; down z; down c"));
+  InputTest::PumpFor(150);
+  EXPECT_EQ(ReadPadState(Pad1 | PadUseKeyMapping),
+            PadInputLeft | PadInputButton1 | PadInputButton3);
+  EXPECT_EQ(ReadPadState(Pad1), PadInputButton3);
+  EXPECT_EQ(ReadPadState(Pad2 | PadUseKeyMapping), PadInputButton3);
+  EXPECT_EQ(ReadPadState(Pad2), 0);
+  ASSERT_TRUE(InputTest::Drive("up c; up z; up Left"));
+  InputTest::PumpFor(150);
+  CheckAnyKey(InputKindKeyboard);
+  EXPECT_EQ(ReadPadState(Pad1 | PadUseKeyMapping), PadInputButton3);
+  EXPECT_EQ(ReadPadState(Pad2 | PadUseKeyMapping), 0);
+  InputTest::ResetInput();
+  EXPECT_EQ(SimInput.liveObjects, 0);
+  WriteDefaultKeyMapping();
+  UseSystemInput();
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, InputKeys,
