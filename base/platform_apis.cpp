@@ -23,31 +23,6 @@ uint32_t MultimediaMilliseconds() { return PlatformApis.timeGetTime(); }
 // Each library is loaded once; nothing is checked here, every user tests its own slot.
 int LoadPlatformApis() {
   PlatformApiTable& t = PlatformApis;
-  if (!t.ws2_32) {
-    t.ws2_32 = LoadLibraryA("ws2_32.dll");
-    Find(t.ws2_32, t.WSAGetLastError, "WSAGetLastError");
-    Find(t.ws2_32, t.WSAStartup, "WSAStartup");
-    Find(t.ws2_32, t.WSACleanup, "WSACleanup");
-    Find(t.ws2_32, t.WSAAsyncSelect, "WSAAsyncSelect");
-    Find(t.ws2_32, t.getaddrinfo, "getaddrinfo");
-    Find(t.ws2_32, t.gethostbyaddr, "gethostbyaddr");
-    Find(t.ws2_32, t.gethostbyname, "gethostbyname");
-    Find(t.ws2_32, t.gethostname, "gethostname");
-    Find(t.ws2_32, t.ntohs, "ntohs");
-    Find(t.ws2_32, t.htons, "htons");
-    Find(t.ws2_32, t.connect, "connect");
-    Find(t.ws2_32, t.socket, "socket");
-    Find(t.ws2_32, t.send, "send");
-    Find(t.ws2_32, t.sendto, "sendto");
-    Find(t.ws2_32, t.recvfrom, "recvfrom");
-    Find(t.ws2_32, t.accept, "accept");
-    Find(t.ws2_32, t.closesocket, "closesocket");
-    Find(t.ws2_32, t.shutdown, "shutdown");
-    Find(t.ws2_32, t.listen, "listen");
-    Find(t.ws2_32, t.bind, "bind");
-    Find(t.ws2_32, t.inet_addr, "inet_addr");
-    Find(t.ws2_32, t.recv, "recv");
-  }
   if (!t.imm32) {
     t.imm32 = LoadLibraryA("Imm32.dll");
     Find(t.imm32, t.ImmGetContext, "ImmGetContext");
@@ -117,7 +92,6 @@ int ReleasePlatformApis() {
   LogTimeSource = nullptr;
   Release(t.dwmapi, t.DwmEnableComposition, t.DwmEnableComposition);
   Release(t.user32, t.WINNLSEnableIME, t.WINNLSEnableIME);
-  Release(t.ws2_32, t.WSAGetLastError, t.recv);
   Release(t.imm32, t.ImmGetContext, t.ImmSetCompositionStringA);
   Release(t.winmm, t.timeSetEvent, t.mciSendCommandA);
   Release(t.ole32, t.CoCreateInstance, t.CoUninitialize);

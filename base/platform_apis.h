@@ -1,8 +1,6 @@
 #pragma once
 // Platform functions looked up by name at start-up. A missing library or function leaves its
 // slot null; every user tests the slot it needs.
-#include <winsock2.h>
-#include <ws2tcpip.h>
 #include <windows.h>
 #include <imm.h>
 #include <mmsystem.h>
@@ -11,31 +9,6 @@
 namespace LmLib {
 
 struct PlatformApiTable {
-  // ws2_32.dll
-  HMODULE ws2_32;
-  int(WINAPI* WSAGetLastError)();
-  int(WINAPI* WSAStartup)(WORD, LPWSADATA);
-  int(WINAPI* WSACleanup)();
-  int(WINAPI* WSAAsyncSelect)(SOCKET, HWND, u_int, long);
-  int(WINAPI* getaddrinfo)(const char*, const char*, const struct addrinfo*, struct addrinfo**);
-  struct hostent*(WINAPI* gethostbyaddr)(const char*, int, int);
-  struct hostent*(WINAPI* gethostbyname)(const char*);
-  int(WINAPI* gethostname)(char*, int);
-  u_short(WINAPI* ntohs)(u_short);
-  u_short(WINAPI* htons)(u_short);
-  int(WINAPI* connect)(SOCKET, const struct sockaddr*, int);
-  SOCKET(WINAPI* socket)(int, int, int);
-  int(WINAPI* send)(SOCKET, const char*, int, int);
-  int(WINAPI* sendto)(SOCKET, const char*, int, int, const struct sockaddr*, int);
-  int(WINAPI* recvfrom)(SOCKET, char*, int, int, struct sockaddr*, int*);
-  SOCKET(WINAPI* accept)(SOCKET, struct sockaddr*, int*);
-  int(WINAPI* closesocket)(SOCKET);
-  int(WINAPI* shutdown)(SOCKET, int);
-  int(WINAPI* listen)(SOCKET, int);
-  int(WINAPI* bind)(SOCKET, const struct sockaddr*, int);
-  unsigned long(WINAPI* inet_addr)(const char*);
-  int(WINAPI* recv)(SOCKET, char*, int, int);
-
   // Imm32.dll
   HMODULE imm32;
   HIMC(WINAPI* ImmGetContext)(HWND);

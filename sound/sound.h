@@ -39,7 +39,8 @@ int PauseAllSounds(int pause);
 int PauseSoftPlayers(int pause);
 // The multimedia notification (message 953) for the MIDI sequencer: flags and device id.
 void MidiNotify(uintptr_t flags, intptr_t device);
-// Stops and deletes the playing music (step 6 of EndLibrary; EndSound does it too).
+// Stops and deletes the playing music (EndLibrary does it before ending sound; EndSound does it
+// too).
 int StopPlayingMusic();
 // Message processing: the stream refills on machines without a stream thread.
 void SoundFrameServices();

@@ -52,7 +52,9 @@ struct SoundRecord {
   uint32_t frequency;
   int nextVolume, nextPan, nextFrequency;
   int nextVolumeSet, nextPanSet, nextFrequencySet;
-  int paused;  // stopped by PauseAllSounds: bit per buffer (bit 31: the stream)
+  // Stopped by PauseAllSounds: bit i for each buffer that was playing, bit 16 + i when it
+  // looped; a stream that was playing sets 1.
+  int paused;
   // Stream part.
   StreamPiece pieces[kMaxStreamPieces];
   int pieceCount;

@@ -117,8 +117,8 @@ struct WindowStateRecord {
   BOOL(WINAPI* UpdateLayeredWindow)
   (HWND, HDC, POINT*, SIZE*, HDC, POINT*, COLORREF, BLENDFUNCTION*, DWORD);
   HBITMAP layeredBitmap;
-  int regionApplied;
-  int sizeChangedWhileStarting;  // the set window size was used during start-up  // the window owns WindowRegion once it was applied to it
+  int regionApplied;             // the window owns WindowRegion once it was applied to it
+  int sizeChangedWhileStarting;  // the set window size was used during start-up
   HHOOK systemKeyHook;           // swallows the task-switch keys while active (SystemKeyMenuOff)
   int screenSaverRunningSet;     // older systems: the switch keys are off through this parameter
 };
