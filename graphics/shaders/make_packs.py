@@ -33,6 +33,41 @@ BLENDS = ["Normal", "Normal_AlphaCh", "Add", "Add_AlphaCh", "Multiple", "Multipl
           "HardLight", "Exclusion"]
 VERTEX_SHADERS = ["FilterPass_VS30"]
 CHANNELS = "xyzw"
+# The 2D pixel shaders of one texture-stage setup each, named Base2D_<colour>_<alpha> after
+# where colour and alpha come from: Tex (the texture), TexDif (texture x diffuse), Dif (the
+# diffuse colour). Every setup the 2D drawing uses with one texture or none has its own, so the
+# common draw runs no selection arithmetic per pixel; the order is the one the library indexes.
+BASE_2D_VARIANTS = [("Tex", "Tex"), ("Tex", "TexDif"), ("Tex", "Dif"),
+                    ("TexDif", "Tex"), ("TexDif", "TexDif"), ("TexDif", "Dif"),
+                    ("Dif", "Dif")]
+
+
+def base_variant_name(color, alpha):
+    return "Base2D_%s_%s" % (color, alpha)
+
+
+def base_variant_source(color, alpha):
+    """The pixels of Base2D.psa for one fixed channel selection: the selected terms are left out
+    instead of multiplied by 1, so the results are the same floats."""
+    out = ["; 2D drawing with colour = %s and alpha = %s (Tex texture, TexDif texture x diffuse,"
+           % (color, alpha), "; Dif diffuse): the base pixel shader with its channel selection "
+           "fixed. Made by make_packs.py.", "ps_2_0"]
+    if color == "Dif":
+        return "\n".join(out + ["dcl v0", "mov oC0, v0"]) + "\n"
+    if "TexDif" in (color, alpha) or alpha == "Dif":
+        out.append("dcl v0")
+    out += ["dcl t0.xy", "dcl_2d s0", "texld r0, t0, s0"]
+    if color == "TexDif" and alpha == "TexDif":
+        out.append("mul r0, r0, v0")
+    else:
+        if color == "TexDif":
+            out.append("mul r0.xyz, r0, v0")
+        if alpha == "TexDif":
+            out.append("mul r0.w, r0.w, v0.w")
+        elif alpha == "Dif":
+            out.append("mov r0.w, v0.w")
+    out.append("mov oC0, r0")
+    return "\n".join(out) + "\n"
 
 
 def rgba_swizzle(slot):
@@ -106,6 +141,9 @@ def cmd_generate(outdir):
     write_text(os.path.join(outdir, "DownScaleX8.psa"), down_scale_source(8))
     write_text(os.path.join(outdir, "Gauss_16Pixel_PS.psa"), gauss_source(15))
     write_text(os.path.join(outdir, "Gauss_32Pixel_PS.psa"), gauss_source(31))
+    for color, alpha in BASE_2D_VARIANTS:
+        write_text(os.path.join(outdir, base_variant_name(color, alpha) + ".psa"),
+                   base_variant_source(color, alpha))
 
 
 def read(path):
@@ -156,7 +194,8 @@ def cmd_packs(bindir, archivedir):
     rgba = pack({s: read(os.path.join(bindir, "RgbaMix_%03d.pso" % s)) for s in range(RGBA_SLOTS)},
                 RGBA_SLOTS, 512)
     write(os.path.join(archivedir, "LmRgbaMixShaderPack.bin"), rgba)
-    for name in FILTERS + ["BasBF_" + b for b in BLENDS]:
+    base = [base_variant_name(c, a) for c, a in BASE_2D_VARIANTS]
+    for name in FILTERS + ["BasBF_" + b for b in BLENDS] + base:
         write(os.path.join(archivedir, name + ".pso"), read(os.path.join(bindir, name + ".pso")))
     for name in VERTEX_SHADERS:
         write(os.path.join(archivedir, name + ".vso"), read(os.path.join(bindir, name + ".vso")))

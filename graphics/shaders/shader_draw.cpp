@@ -17,6 +17,8 @@ int BaseShadersBound;
 
 namespace {
 
+DevPixelShader* BoundPixelShader;  // while BaseShadersBound
+
 constexpr uint32_t kFvfPositionMask = 0x400E;  // D3DFVF_POSITION_MASK
 constexpr uint32_t kFvfXyzRhw = 0x004;
 constexpr uint32_t kFvfXyzw = 0x4002;
@@ -40,6 +42,25 @@ void UpdateViewportConstant() {
   SetLibraryConstant(kConstVertexFloat, kBaseVsViewportRegister, v);
 }
 
+// The variant of the cached stage setup, else the base pixel shader.
+DevPixelShader* PixelShaderForStages() {
+  const StateCacheRecord& c = StateCache;
+  int variant = kBase2DDifDif;
+  if (c.texture) {
+    bool alphaFromTexture = c.alphaChannel || c.alphaTest;
+    int alpha = !alphaFromTexture ? 2 : c.alphaModulate ? 1 : 0;  // Dif, TexDif, Tex
+    variant = (c.colorModulate ? kBase2DTexDifTex : kBase2DTexTex) + alpha;
+  }
+  return Base2DPixelShaders[variant] ? Base2DPixelShaders[variant] : BasePixelShader;
+}
+
+void BindPixelShader(DevPixelShader* shader) {
+  if (shader == BoundPixelShader) return;
+  FlushVertexBatch(0);
+  DevSetPixelShader(shader);
+  BoundPixelShader = shader;
+}
+
 bool Wanted() {
   return DeviceCaps.shadersInUse && BaseVertexShader && BasePixelShader &&
          DrawState.blendGraphic < 0;
@@ -55,6 +76,7 @@ int BindBaseShadersFor2D() {
       DevSetVertexShader(nullptr);
       DevSetPixelShader(nullptr);
       BaseShadersBound = 0;
+      BoundPixelShader = nullptr;
       StateCache.fvfKnown = 0;
     }
     return 0;
@@ -62,7 +84,8 @@ int BindBaseShadersFor2D() {
   if (!BaseShadersBound || StateCache.shadersBound) {
     FlushVertexBatch(0);
     DevSetVertexShader(BaseVertexShader);
-    DevSetPixelShader(BasePixelShader);
+    BoundPixelShader = PixelShaderForStages();
+    DevSetPixelShader(BoundPixelShader);
     BaseShadersBound = 1;
     StateCache.shadersBound = 0;
     StateCache.fvfKnown = 0;
@@ -73,6 +96,9 @@ int BindBaseShadersFor2D() {
 
 void UpdateBaseShaderStages() {
   if (!DeviceCaps.shadersInUse) return;
+  if (BaseShadersBound) BindPixelShader(PixelShaderForStages());
+  // The base pixel shader's channel selection stays current for the setups it draws and for
+  // the next time it is bound.
   const StateCacheRecord& c = StateCache;
   bool textured = c.texture != nullptr;
   bool alphaFromTexture = textured && (c.alphaChannel || c.alphaTest);
@@ -94,6 +120,11 @@ uint32_t BaseShaderFvf(uint32_t fvf) {
   return (fvf & ~kFvfPositionMask) | kFvfXyzw;
 }
 
-void ForgetBaseShaderBinding() { BaseShadersBound = 0; }
+DevPixelShader* BoundBase2DPixelShader() { return BaseShadersBound ? BoundPixelShader : nullptr; }
+
+void ForgetBaseShaderBinding() {
+  BaseShadersBound = 0;
+  BoundPixelShader = nullptr;
+}
 
 }  // namespace LmLib

@@ -3,6 +3,8 @@
 // fixed-function stages, with the vertex batch unchanged.
 #include <cstdint>
 
+#include "graphics/device/d3d_types.h"
+
 namespace LmLib {
 
 // Registers of the base shaders (set 0).
@@ -16,8 +18,11 @@ extern int BaseShadersBound;
 // Called by the 2D draw settings: binds the base shaders when shaders are in use and the draw
 // needs no second texture (returns 1), else unbinds them if they were bound (returns 0).
 int BindBaseShadersFor2D();
-// The base pixel shader's channel selection for the pending stage setup, and the texture factor.
+// The pixel shader of the pending stage setup (its 2D variant, else the base pixel shader with
+// its channel selection), and the texture factor.
 void UpdateBaseShaderStages();
+// The pixel shader the device has for 2D drawing (null while the base shaders are not bound).
+DevPixelShader* BoundBase2DPixelShader();
 // The vertex format the batch is sent with: pre-transformed positions are read as plain ones
 // while the base vertex shader maps them.
 uint32_t BaseShaderFvf(uint32_t fvf);

@@ -15,8 +15,29 @@ namespace LmLib {
 HandleTable ShaderTable;
 DevVertexShader* BaseVertexShader;
 DevPixelShader* BasePixelShader;
+DevPixelShader* Base2DPixelShaders[kBase2DVariantCount];
 
 namespace {
+
+// Archive names of the 2D variants, in the order of Base2DVariant.
+const char* const kBase2DVariantNames[kBase2DVariantCount] = {
+    "Base2D_Tex_Tex.pso",    "Base2D_Tex_TexDif.pso",    "Base2D_Tex_Dif.pso",
+    "Base2D_TexDif_Tex.pso", "Base2D_TexDif_TexDif.pso", "Base2D_TexDif_Dif.pso",
+    "Base2D_Dif_Dif.pso"};
+
+void CreateBase2DVariants() {
+  for (int i = 0; i < kBase2DVariantCount; i++) {
+    DevReleaseAndClear(Base2DPixelShaders[i]);
+    uint32_t size = 0;
+    unsigned char* code = ReadShaderArchiveFile(kBase2DVariantNames[i], &size);
+    if (!code) continue;
+    DevPixelShader* shader = nullptr;
+    if (size % 4 == 0 &&
+        DevSucceeded(DevCreatePixelShader(reinterpret_cast<const uint32_t*>(code), &shader)))
+      Base2DPixelShaders[i] = shader;
+    TrackedFree(code);
+  }
+}
 
 // The filter shaders made so far, by name; kept until the shaders are released.
 struct NamedShader {
@@ -66,6 +87,7 @@ int CreateBaseShaders() {
     DevReleaseAndClear(BaseVertexShader);
     return -2;
   }
+  CreateBase2DVariants();
   return 0;
 }
 
@@ -77,6 +99,7 @@ void ReleaseShaders() {
   }
   DevReleaseAndClear(BaseVertexShader);
   DevReleaseAndClear(BasePixelShader);
+  for (DevPixelShader*& s : Base2DPixelShaders) DevReleaseAndClear(s);
   if (ShaderTable.initialised) HandleDeleteAll(&ShaderTable, nullptr);
   for (NamedShader& n : NamedShaders) n = {nullptr, -1};
   for (DevPixelShader*& s : RgbaMixShaders) DevReleaseAndClear(s);

@@ -16,11 +16,27 @@ struct ShaderRecord {
 extern HandleTable ShaderTable;
 extern DevVertexShader* BaseVertexShader;
 extern DevPixelShader* BasePixelShader;
+// The 2D pixel shaders of one texture-stage setup each (colour from / alpha from: Tex the
+// texture, TexDif texture x diffuse, Dif the diffuse colour), made with the base shaders. A
+// null entry (not in the archive, or refused by the device) leaves that setup to the base pixel
+// shader, which gives the same pixels.
+enum Base2DVariant {
+  kBase2DTexTex,
+  kBase2DTexTexDif,
+  kBase2DTexDif,
+  kBase2DTexDifTex,
+  kBase2DTexDifTexDif,
+  kBase2DTexDifDif,
+  kBase2DDifDif,
+  kBase2DVariantCount
+};
+extern DevPixelShader* Base2DPixelShaders[kBase2DVariantCount];
 
 int InitShaderTable();
 void TermShaderTable();
 
-// 0, -1 when the vertex shader failed, -2 when the pixel shader failed.
+// 0, -1 when the vertex shader failed, -2 when the pixel shader failed. The 2D variants are
+// made too; one that cannot be made stays null and fails nothing.
 int CreateBaseShaders();
 // Releases the base shaders and every shader handle (their objects die with the device).
 void ReleaseShaders();

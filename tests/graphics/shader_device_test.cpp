@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -78,10 +79,13 @@ class ShaderDevice : public ::testing::Test {
   }
   std::string StartLog() { return lmtest::ReadCapturedLog().substr(mark_); }
 
-  // A graphic from a picture (through a base image).
-  int MakeGraphic(const Picture& p) {
+  // A graphic from a picture (through a base image). Without alpha the graphic is colour-keyed:
+  // its transparent colour (black) is cut by the alpha test.
+  int MakeGraphic(const Picture& p, bool withAlpha = true) {
     BaseImage image;
-    if (CreateArgb32Image(p.width, p.height, &image) != 0) return -1;
+    if ((withAlpha ? CreateArgb32Image(p.width, p.height, &image)
+                   : CreateXrgb32Image(p.width, p.height, &image)) != 0)
+      return -1;
     for (int y = 0; y < p.height; y++)
       for (int x = 0; x < p.width; x++)
         reinterpret_cast<uint32_t*>(static_cast<unsigned char*>(image.pixels) +
@@ -583,6 +587,91 @@ TEST_F(ShaderDevice, BaseShadersDrawTheFixedFunctionPixels) {
   DeviceCaps.shadersInUse = 1;
   EXPECT_EQ(Difference(pictures[0], pictures[1]), 0);
   DeleteGraphic(g);
+}
+
+// Every 2D stage setup with one texture or none runs through its own pixel shader, and gives the
+// pixels of the fixed pipeline and of the base pixel shader with its channel selection.
+TEST_F(ShaderDevice, EachStageSetupDrawsThroughItsPixelShaderWithTheSamePixels) {
+  ASSERT_TRUE(DeviceCaps.shadersInUse);
+  for (int v = 0; v < kBase2DVariantCount; v++) ASSERT_NE(Base2DPixelShaders[v], nullptr) << v;
+  Picture alpha = TestPicture(24, 20), keyed = TestPicture(24, 20);
+  for (size_t i = 0; i < alpha.argb.size(); i++)
+    alpha.argb[i] = (alpha.argb[i] & 0x00FFFFFFu) | (uint32_t)(i * 37 % 256) << 24;
+  for (size_t i = 0; i < keyed.argb.size(); i += 5) keyed.argb[i] = 0xFF000000u;  // cut out
+  const int graphics[2] = {MakeGraphic(alpha), MakeGraphic(keyed, false)};
+  ASSERT_GE(graphics[0], 0);
+  ASSERT_GE(graphics[1], 0);
+  struct Setup {
+    int keyed, transparent, tinted, blendMode, variant;  // variant -1: an untextured box
+  };
+  const Setup setups[] = {
+      {0, 1, 0, 0, kBase2DTexTex},
+      {0, 1, 0, 1, kBase2DTexTexDif},
+      {0, 0, 0, 0, kBase2DTexDif},
+      {0, 1, 1, 0, kBase2DTexDifTex},
+      {0, 1, 1, 1, kBase2DTexDifTexDif},
+      {0, 0, 1, 0, kBase2DTexDifDif},
+      {0, 0, 1, 1, kBase2DTexDifDif},
+      {1, 1, 0, 0, kBase2DTexTex},
+      {1, 1, 1, 0, kBase2DTexDifTex},
+      {1, 1, 1, 1, kBase2DTexDifTexDif},
+      {1, 0, 0, 0, kBase2DTexDif},
+      {0, 0, 0, 1, kBase2DTexDif},
+      {0, 0, 1, 1, -1},
+  };
+  constexpr int kColumns = 5, kRows = 3, kWidth = kColumns * 26, kHeight = kRows * 22;
+  static_assert(std::size(setups) <= kColumns * kRows, "every setup has its cell");
+  auto cellX = [](size_t i) { return (int)(i % kColumns) * 26 + 1; };
+  auto cellY = [](size_t i) { return (int)(i / kColumns) * 22 + 1; };
+  auto draw = [&](const char* path) {
+    int target = MakeDrawableGraphic(kWidth, kHeight, 0);
+    EXPECT_EQ(SetDrawTarget(target), 0);
+    SetBlendMode(0, 0);
+    SetBrightness(255, 255, 255);
+    DrawFilledBox(0, 0, kWidth, kHeight, 0x306090);
+    for (size_t i = 0; i < std::size(setups); i++) {
+      const Setup& s = setups[i];
+      int x = cellX(i), y = cellY(i);
+      SetBlendMode(s.blendMode, 150);
+      s.tinted ? SetBrightness(220, 130, 60) : SetBrightness(255, 255, 255);
+      if (s.variant < 0)
+        DrawFilledBox(x, y, x + 24, y + 20, 0xC08040);
+      else
+        DrawGraphic(x, y, graphics[s.keyed], s.transparent);
+      if (std::string(path) == "variants") {
+        DevPixelShader* wanted =
+            s.variant < 0 ? Base2DPixelShaders[kBase2DDifDif] : Base2DPixelShaders[s.variant];
+        EXPECT_EQ(BoundBase2DPixelShader(), wanted) << "setup " << i;
+      } else if (std::string(path) == "base shader") {
+        EXPECT_EQ(BoundBase2DPixelShader(), BasePixelShader) << "setup " << i;
+      }
+    }
+    SetBlendMode(0, 0);
+    SetBrightness(255, 255, 255);
+    EXPECT_EQ(SetDrawTarget(kBackScreen), 0);
+    Picture p = Read(target, kWidth, kHeight);
+    DeleteGraphic(target);
+    return p;
+  };
+  Picture variants = draw("variants");
+  // Without its variants every setup falls back to the base pixel shader.
+  DevPixelShader* saved[kBase2DVariantCount];
+  std::copy(std::begin(Base2DPixelShaders), std::end(Base2DPixelShaders), saved);
+  std::fill(std::begin(Base2DPixelShaders), std::end(Base2DPixelShaders), nullptr);
+  ForgetBaseShaderBinding();
+  Picture base = draw("base shader");
+  std::copy(std::begin(saved), std::end(saved), Base2DPixelShaders);
+  DeviceCaps.shadersInUse = 0;
+  Picture fixed = draw("fixed pipeline");
+  DeviceCaps.shadersInUse = 1;
+  EXPECT_EQ(BoundBase2DPixelShader(), nullptr) << "the fixed pipeline draws without shaders";
+  EXPECT_EQ(Difference(variants, fixed), 0);
+  EXPECT_EQ(Difference(base, fixed), 0);
+  // The keyed graphic's cut-out pixels show the background; the others are drawn.
+  const size_t firstKeyed = 7;
+  EXPECT_EQ(fixed.at(cellX(firstKeyed), cellY(firstKeyed)), 0xFF306090u) << "alpha test";
+  EXPECT_NE(fixed.at(cellX(firstKeyed) + 1, cellY(firstKeyed)), 0xFF306090u);
+  for (int g : graphics) DeleteGraphic(g);
 }
 
 }  // namespace

@@ -12,8 +12,11 @@
 #include "graphics/shaders/filters.h"
 #include "graphics/shaders/max_brightness.h"
 #include "graphics/shaders/shader_constants.h"
+#include "graphics/shaders/shader_draw.h"
 #include "graphics/shaders/shader_objects.h"
 #include "graphics/shaders/shader_packs.h"
+#include "graphics/vertex_batch.h"
+#include "image/base_image.h"
 #include "image/memimg.h"
 #include "pipe_fixture.h"
 #include "tests/support/log_capture.h"
@@ -307,7 +310,14 @@ TEST_F(ShaderSim, TheBuiltInImageHoldsTheBaseAndFilterShaders) {
                                        "BasBF_Burn.pso",
                                        "BasBF_SoftLight.pso",
                                        "BasBF_HardLight.pso",
-                                       "BasBF_Exclusion.pso"};
+                                       "BasBF_Exclusion.pso",
+                                       "Base2D_Tex_Tex.pso",
+                                       "Base2D_Tex_TexDif.pso",
+                                       "Base2D_Tex_Dif.pso",
+                                       "Base2D_TexDif_Tex.pso",
+                                       "Base2D_TexDif_TexDif.pso",
+                                       "Base2D_TexDif_Dif.pso",
+                                       "Base2D_Dif_Dif.pso"};
   struct Named {
     const char* name;
     uint32_t version;
@@ -403,6 +413,41 @@ TEST_F(ShaderSim, SelfTestToleratesAnOffByOneDevice) {
   SimDevice.drawHook = nullptr;
   RunFilterSelfTest();
   EXPECT_EQ(InPlaceFilterOk, 0);
+}
+
+// Sprites of one stage setup share one batch and bind no shader again; each change of setup binds
+// that setup's own pixel shader once.
+TEST_F(ShaderSim, StageSetupsBindTheirPixelShaderOncePerChange) {
+  ASSERT_EQ(LoadShaderPacks(), 1);
+  ASSERT_EQ(InitShaderTable(), 0);
+  ASSERT_EQ(CreateBaseShaders(), 0);
+  DeviceCaps.shadersInUse = 1;
+  for (DevPixelShader* s : Base2DPixelShaders) ASSERT_NE(s, nullptr);
+  BaseImage image;
+  ASSERT_EQ(CreateArgb32Image(8, 8, &image), 0);
+  memset(image.pixels, 0x80, (size_t)image.pitch * 8);
+  int g = CreateGraphicFromBaseImage(&image, nullptr);
+  ReleaseBaseImage(&image);
+  ASSERT_GE(g, 0);
+  DrawGraphic(0, 0, g, 1);
+  FlushVertexBatch(0);
+  ClearCalls();
+  const int batches = BatchDrawCalls;
+  struct Step {
+    int bright, transparent, variant, binds;  // binds: SetPixelShader calls so far
+  } steps[] = {{255, 1, kBase2DTexTex, 0},    {255, 1, kBase2DTexTex, 0},
+               {128, 1, kBase2DTexDifTex, 1}, {128, 1, kBase2DTexDifTex, 1},
+               {255, 1, kBase2DTexTex, 2},    {255, 0, kBase2DTexDif, 3}};
+  for (const Step& s : steps) {
+    SetBrightness(s.bright, s.bright, s.bright);
+    ASSERT_EQ(DrawGraphic(8, 8, g, s.transparent), 0);
+    EXPECT_EQ(BoundBase2DPixelShader(), Base2DPixelShaders[s.variant]) << s.variant;
+    EXPECT_EQ(SimCountCalls(kCallSetPixelShader), s.binds) << s.variant;
+  }
+  FlushVertexBatch(0);
+  EXPECT_EQ(BatchDrawCalls - batches, 4) << "one batch per run of one setup";
+  SetBrightness(255, 255, 255);
+  DeleteGraphic(g);
 }
 
 TEST_F(ShaderSim, NamedShadersNeedTheArchiveAndShadersInUse) {
