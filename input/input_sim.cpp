@@ -121,7 +121,7 @@ struct SimDirectInputCore {
   }
 };
 
-class SimDirectInput8 : public IDirectInput8A {
+class SimDirectInput8 final : public IDirectInput8A {
  public:
   SimDirectInputCore core{8};
 
@@ -168,7 +168,7 @@ class SimDirectInput8 : public IDirectInput8A {
   }
 };
 
-class SimDirectInput7 : public IDirectInput7A {
+class SimDirectInput7 final : public IDirectInput7A {
  public:
   SimDirectInputCore core{7};
 

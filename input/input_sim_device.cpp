@@ -48,7 +48,7 @@ LONG MapAxis(const SimPadRecord& pad, int axis) {
 
 class SimEffect;
 
-class SimDevice : public IDirectInputDevice8A {
+class SimDevice final : public IDirectInputDevice8A {
  public:
   explicit SimDevice(int device) : device_(device) {
     SimInput.liveObjects++;
@@ -500,7 +500,7 @@ HRESULT SimDevice::GetDeviceInfo(LPDIDEVICEINSTANCEA info) {
 }
 
 // A force-feedback effect of a simulated pad; it keeps its device alive, as DirectInput's do.
-class SimEffect : public IDirectInputEffect {
+class SimEffect final : public IDirectInputEffect {
  public:
   SimEffect(SimDevice* device, int slot) : device_(device), slot_(slot) {
     device_->AddRef();
