@@ -1,8 +1,5 @@
 #include "base/clock.h"
 #include "core/log_lines.h"
-
-#include "platform/directory.h"
-
 #include "core/log.h"
 #include "base/clock_choice.h"
 #include "base/lifecycle.h"
@@ -73,19 +70,6 @@ int ReadLocalDateTime(DateTimeRecord* out) {
   out->hour = now.wHour;
   out->minute = now.wMinute;
   out->second = now.wSecond;
-  return 0;
-}
-
-int FileTimeToDateTime(const FILETIME* fileTime, DateTimeRecord* out) {
-  PlatformCalendar fields;
-  uint64_t ticks =
-      (static_cast<uint64_t>(fileTime->dwHighDateTime) << 32) | fileTime->dwLowDateTime;
-  if (!PlatformFileTimeToLocal(ticks, &fields)) {
-    *out = DateTimeRecord{};
-    return -1;
-  }
-  *out = DateTimeRecord{fields.year, fields.month,  fields.day,
-                        fields.hour, fields.minute, fields.second};
   return 0;
 }
 

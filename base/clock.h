@@ -10,9 +10,6 @@
 
 namespace LmLib {
 
-// A file time (UTC) converted to local calendar fields. Returns 0, or −1 when it cannot be.
-int FileTimeToDateTime(const FILETIME* fileTime, DateTimeRecord* out);
-
 // Raises the multimedia timer resolution to the device's minimum period; every raise is
 // undone by LowerTimerResolution.
 void RaiseTimerResolution();

@@ -7,18 +7,15 @@
 
 namespace LmLib {
 
-void FileTimeToDateTime(uint64_t fileTime, DateTimeRecord* out) {
+int FileTimeToDateTime(uint64_t fileTime, DateTimeRecord* out) {
   PlatformCalendar fields;
   if (!PlatformFileTimeToLocal(fileTime, &fields)) {
-    memset(out, 0, sizeof(*out));
-    return;
+    *out = DateTimeRecord{};
+    return -1;
   }
-  out->year = fields.year;
-  out->month = fields.month;
-  out->day = fields.day;
-  out->hour = fields.hour;
-  out->minute = fields.minute;
-  out->second = fields.second;
+  *out = DateTimeRecord{fields.year, fields.month,  fields.day,
+                        fields.hour, fields.minute, fields.second};
+  return 0;
 }
 
 static void ToFindInfo(const PlatformFindData& data, FindFileInfo* info) {

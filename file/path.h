@@ -20,7 +20,7 @@ int MakeAbsolutePathBounded(const char* path, char* out, uint32_t outSize,
 PlatformFile MakeTempFile(char* out);
 
 // A platform file time (100-ns units since 1601, UTC) as local calendar fields; zeros when it
-// cannot be converted.
-void FileTimeToDateTime(uint64_t fileTime, DateTimeRecord* out);
+// cannot be converted (then -1; 0 when it was).
+int FileTimeToDateTime(uint64_t fileTime, DateTimeRecord* out);
 
 }  // namespace LmLib

@@ -9,6 +9,7 @@
 #include "base/platform_apis.h"
 #include "system/report.h"
 #include "base/system_facts.h"
+#include "file/path.h"
 
 using namespace LmLib;
 
@@ -115,7 +116,10 @@ TEST(DateTime, LocalNowAndFileTimes) {
   SYSTEMTIME local;
   FileTimeToSystemTime(&localFileTime, &local);
   DateTimeRecord record;
-  EXPECT_EQ(FileTimeToDateTime(&fileTime, &record), 0);
+  EXPECT_EQ(
+      FileTimeToDateTime(
+          static_cast<uint64_t>(fileTime.dwHighDateTime) << 32 | fileTime.dwLowDateTime, &record),
+      0);
   EXPECT_EQ(record.year, local.wYear);
   EXPECT_EQ(record.month, local.wMonth);
   EXPECT_EQ(record.day, local.wDay);
@@ -123,7 +127,6 @@ TEST(DateTime, LocalNowAndFileTimes) {
   EXPECT_EQ(record.minute, 5);
   EXPECT_EQ(record.second, 6);
   // A file time beyond what the calendar can hold is refused, not turned into garbage.
-  FILETIME huge = {0xFFFFFFFFu, 0xFFFFFFFFu};
-  EXPECT_EQ(FileTimeToDateTime(&huge, &record), -1);
+  EXPECT_EQ(FileTimeToDateTime(~0ull, &record), -1);
   EXPECT_EQ(record.year, 0);
 }
