@@ -22,6 +22,9 @@ REPORT=$ROOT/tools/bench_report.py
 JSON=$ROOT/build/bench.json
 PREVIOUS=$ROOT/build/bench-previous.json
 if [ "${1:-}" = compare ]; then
+  for f in "${2:-$PREVIOUS}" "${3:-$JSON}"; do
+    [ -f "$f" ] || { echo "bench: no figures in $f (each run writes $JSON)" >&2; exit 2; }
+  done
   exec python3 "$REPORT" compare "${2:-$PREVIOUS}" "${3:-$JSON}"
 fi
 which=${1:-all}
