@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 namespace LmLib {
 
 void* RawHeapAlloc(size_t bytes) { return HeapAlloc(GetProcessHeap(), 0, bytes); }
@@ -24,5 +26,39 @@ void TerminateAbnormally() {
   TerminateProcess(GetCurrentProcess(), 3);
   for (;;) {}
 }
+
+namespace {
+
+// A fiber-local slot rather than a thread-local one because only its callback tells a static
+// library that a thread has ended. Taken once, under the allocator's lock, before any record.
+std::atomic<DWORD> gRecordSlot{FLS_OUT_OF_INDEXES};
+void (*gOnThreadEnd)(void*) = nullptr;
+
+void WINAPI ThreadEnded(void* record) {
+  if (record != nullptr) gOnThreadEnd(record);
+}
+
+}  // namespace
+
+void* HeapThreadRecord() {
+  const DWORD slot = gRecordSlot.load(std::memory_order_acquire);
+  return slot == FLS_OUT_OF_INDEXES ? nullptr : FlsGetValue(slot);
+}
+
+bool HeapSetThreadRecord(void* record, void (*onEnd)(void* record)) {
+  gOnThreadEnd = onEnd;
+  DWORD slot = gRecordSlot.load(std::memory_order_acquire);
+  if (slot == FLS_OUT_OF_INDEXES) {
+    slot = FlsAlloc(ThreadEnded);
+    gRecordSlot.store(slot, std::memory_order_release);
+  }
+  return slot != FLS_OUT_OF_INDEXES && FlsSetValue(slot, record) != FALSE;
+}
+
+// Threads take a full processor barrier of their own on Windows: FlushProcessWriteBuffers is not
+// trusted to reach every processor under every Wine.
+bool HeapStartFarBarrier() { return false; }
+
+void HeapFarBarrier() {}
 
 }  // namespace LmLib

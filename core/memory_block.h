@@ -1,10 +1,12 @@
 #pragma once
 // The layout of one tracked block, shared by the allocator, its reports and its tests.
 //
-//   [AllocHeader][TEMP1 = copy of the header][user data ...][TEMP2 = copy of the header]
+//   [owner][AllocHeader][TEMP1 = copy of the header][user data ...][TEMP2 = copy of the header]
 //
 // The header is 32 bytes on the 32-bit target; with 64-bit addresses the two links widen and
 // the header, both copies and the user offset grow with them (40 bytes, user area at 80).
+// In front of the header, hidden from reports, sits the record of the thread list the block is
+// linked into, so a release finds that list without a walk.
 #include <cstddef>
 #include <cstdint>
 
@@ -22,6 +24,9 @@ struct AllocHeader {
 constexpr size_t kAllocHeaderBytes = sizeof(AllocHeader);
 constexpr size_t kAllocUserOffset = 2 * kAllocHeaderBytes;
 constexpr size_t kAllocOverhead = 3 * kAllocHeaderBytes;
+// Two pointers: room for the owner record while keeping the user area at the heap's alignment
+// (8 bytes on the 32-bit target, 16 with 64-bit addresses).
+constexpr size_t kAllocPrefixBytes = 2 * sizeof(void*);
 
 #if UINTPTR_MAX == 0xFFFFFFFFu
 static_assert(kAllocHeaderBytes == 32, "the 32-bit block layout is fixed");
@@ -37,9 +42,20 @@ inline AllocHeader* AllocHeaderOf(void* user) {
   return reinterpret_cast<AllocHeader*>(static_cast<unsigned char*>(user) - kAllocUserOffset);
 }
 
+// The block as the heap handed it out, and back.
+inline unsigned char* AllocRaw(AllocHeader* header) {
+  return AllocBytes(header) - kAllocPrefixBytes;
+}
+inline AllocHeader* AllocHeaderOfRaw(void* raw) {
+  return reinterpret_cast<AllocHeader*>(static_cast<unsigned char*>(raw) + kAllocPrefixBytes);
+}
+
 // Reports, used under the allocator's lock.
 void LogAllocBlockLine(const AllocHeader* header, bool withData);
 // Checks one block; on damage writes the report and ends the process.
 void CheckAllocBlock(AllocHeader* header);
+// A block that no list holds (released twice, or never allocated here): the damage report, then
+// the end of the process.
+[[noreturn]] void ReportUnlistedBlock(AllocHeader* header);
 
 }  // namespace LmLib

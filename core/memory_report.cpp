@@ -97,11 +97,19 @@ void CheckAllocBlock(AllocHeader* header) {
     return;
   }
   // The copies disagree, so neither size can be trusted to find TEMP2: stay inside the block.
-  const size_t blockBytes = RawHeapBlockSize(header);
+  const size_t heapBytes = RawHeapBlockSize(AllocRaw(header));
+  const size_t blockBytes = heapBytes > kAllocPrefixBytes ? heapBytes - kAllocPrefixBytes : 0;
   const unsigned char* temp2 = Temp2Within(bytes, temp1.size, blockBytes);
   if (temp2 == nullptr) temp2 = Temp2Within(bytes, header->size, blockBytes);
   if (temp2 == nullptr) temp2 = bytes + kAllocHeaderBytes;
   ReportDamage(header, temp2);
+}
+
+void ReportUnlistedBlock(AllocHeader* header) {
+  unsigned char* bytes = AllocBytes(header);
+  const bool copiesAgree = std::memcmp(bytes, bytes + kAllocHeaderBytes, kAllocHeaderBytes) == 0;
+  ReportDamage(header,
+               copiesAgree ? bytes + kAllocUserOffset + header->size : bytes + kAllocHeaderBytes);
 }
 
 }  // namespace LmLib

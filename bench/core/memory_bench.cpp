@@ -1,6 +1,9 @@
 // Tracked allocation against the plain heap: allocation + release pairs of mixed sizes, with a
 // window of live blocks, on one thread and on two; then the same pairs with a long list of
-// live blocks behind them, to show the ordinary path does not depend on the list's length.
+// live blocks behind them, to show the ordinary path does not depend on the list's length; and
+// blocks released by a thread other than the one that made them, which takes the allocator's
+// slow road (images made on a loading thread and released by the main thread do this).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -88,6 +91,22 @@ void Report(const char* label, double tracked, double plain, int threads) {
               tracked / pairs * 1e9, kPlainName, plain / pairs * 1e9, tracked / plain);
 }
 
+constexpr int kCrossBlocks = 20000;
+
+// Seconds another thread takes to release kCrossBlocks blocks made here.
+double CrossSeconds(const Heap& heap) {
+  std::vector<void*> blocks;
+  for (int i = 0; i < kCrossBlocks; ++i) blocks.push_back(heap.alloc(SizeAt(i)));
+  double seconds = 0;
+  std::thread releaser([&] {
+    const auto start = std::chrono::steady_clock::now();
+    for (void* p : blocks) heap.release(p);
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  });
+  releaser.join();
+  return seconds;
+}
+
 }  // namespace
 
 int main() {
@@ -108,5 +127,13 @@ int main() {
               "one thread, 200000 live blocks", withList / kPairs * 1e9, base / kPairs * 1e9,
               withList / base);
   for (void* p : background) LmLib::TrackedFree(p);
+  double crossTracked = 1e9, crossPlain = 1e9;
+  for (int round = 0; round < 5; ++round) {
+    crossPlain = std::min(crossPlain, CrossSeconds(kPlain));
+    crossTracked = std::min(crossTracked, CrossSeconds(kTracked));
+  }
+  std::printf("%-34s tracked %7.1f ns/block  %s %7.1f ns/block  ratio %.2f\n",
+              "released on another thread", crossTracked / kCrossBlocks * 1e9, kPlainName,
+              crossPlain / kCrossBlocks * 1e9, crossTracked / crossPlain);
   return 0;
 }

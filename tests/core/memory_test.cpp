@@ -278,6 +278,132 @@ TEST_F(MemoryTest, ThreadsKeepTotalsAndListConsistent) {
   EXPECT_EQ(CheckAllocations(), 0);  // walks the whole list; a broken link would crash here
 }
 
+// Resizing keeps the contents, zeroes the grown part even where a reused block held old bytes,
+// and keeps the neighbours' links, across small and large sizes in both directions.
+TEST_F(MemoryTest, ReallocKeepsContentsAndZeroesGrowthAcrossSizes) {
+  const struct {
+    uint32_t from, to;
+  } cases[] = {
+      {20, 30},       {17, 32},        {33, 48},        {48, 49},     {100, 20},
+      {1000, 40000},  {40000, 100000}, {100000, 40000}, {40000, 100}, {32768, 32769},
+      {32769, 32768}, {0, 16},         {16, 0},         {5000, 5000},
+  };
+  for (const auto& c : cases) {
+    // A kept block full of old bytes, reused by the next block of its size.
+    unsigned char* stale = static_cast<unsigned char*>(TrackedAlloc(c.from, "", 0));
+    std::memset(stale, 0xCC, c.from);
+    TrackedFree(stale);
+    void* older = TrackedAlloc(8, "", 0);
+    unsigned char* block = static_cast<unsigned char*>(TrackedAlloc(c.from, "", 0));
+    void* newer = TrackedAlloc(8, "", 0);
+    for (uint32_t i = 0; i < c.from; ++i) block[i] = static_cast<unsigned char>(i * 7 + 1);
+    block = static_cast<unsigned char*>(TrackedRealloc(block, c.to, "", 0));
+    ASSERT_NE(block, nullptr);
+    for (uint32_t i = 0; i < c.to; ++i) {
+      const unsigned char expected = i < c.from ? static_cast<unsigned char>(i * 7 + 1) : 0;
+      ASSERT_EQ(block[i], expected) << c.from << " -> " << c.to << " at " << i;
+    }
+    EXPECT_EQ(AllocHeaderOf(newer)->next, AllocHeaderOf(block));
+    EXPECT_EQ(AllocHeaderOf(older)->prev, AllocHeaderOf(block));
+    for (void* p : {older, static_cast<void*>(block), newer}) EXPECT_TRUE(GuardsMatch(p));
+    for (void* p : {newer, static_cast<void*>(block), older}) TrackedFree(p);
+  }
+  EXPECT_EQ(CheckAllocations(), 0);
+}
+
+// Blocks change hands: made on one thread, resized and released on another, in both
+// directions; the dump lists every live block whichever thread made it, and a thread that ended
+// leaves its blocks listed until someone releases them.
+TEST_F(MemoryTest, BlocksMadeOnOneThreadAreListedAndReleasedOnAnother) {
+  ASSERT_EQ(AllocCount(), 0) << "an earlier test leaked";
+  std::vector<void*> fromWorker;
+  std::thread worker([&] {
+    for (uint32_t i = 0; i < 300; ++i) fromWorker.push_back(TrackedAlloc(i * 37 % 5000, "", 0));
+    std::memcpy(fromWorker.back(), "worker", 6);
+  });
+  worker.join();  // its list stays with its blocks
+  void* mine = TrackedAlloc(6, "main.cpp", 1);
+  std::memcpy(mine, "main!!", 6);
+  ASSERT_EQ(AllocCount(), 301);
+
+  LogStart();
+  DumpAllocations();
+  const std::string log = lmtest::ReadCapturedLog();
+  EXPECT_NE(log.find("  data:<worker"), std::string::npos);
+  EXPECT_NE(log.find("file:main.cpp"), std::string::npos);
+  EXPECT_NE(log.find("Alloc num:301"), std::string::npos);
+  size_t lines = 0;
+  for (size_t at = log.find("\tsize:"); at != std::string::npos; at = log.find("\tsize:", at + 1)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 301u);
+
+  // The main thread resizes half of the worker's blocks and releases the rest; a new worker
+  // releases the main thread's block and the resized ones.
+  for (size_t i = 0; i < fromWorker.size(); i += 2) {
+    fromWorker[i] = TrackedRealloc(fromWorker[i], static_cast<uint32_t>(i * 11 % 70000), "", 0);
+  }
+  for (size_t i = 1; i < fromWorker.size(); i += 2) TrackedFree(fromWorker[i]);
+  EXPECT_EQ(CheckAllocations(), 0);
+  std::thread second([&] {
+    TrackedFree(mine);
+    for (size_t i = 0; i < fromWorker.size(); i += 2) TrackedFree(fromWorker[i]);
+  });
+  second.join();
+  EXPECT_EQ(AllocCount(), 0);
+  EXPECT_EQ(AllocTotalSize(), 0u);
+  EXPECT_EQ(CheckAllocations(), 0);
+}
+
+// Checks, dumps and totals run while other threads allocate and release: each waits for the
+// others to stand still, so the walk never meets a half-linked block.
+TEST_F(MemoryTest, WalksRunWhileOtherThreadsAllocate) {
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 2; ++t) {
+    threads.emplace_back([&, t] {
+      std::mt19937 random(t + 100);
+      std::vector<void*> held;
+      while (!stop.load()) {
+        if (held.size() < 200 && random() % 2 == 0) {
+          held.push_back(TrackedAlloc(random() % 3000 + 1, "", 0));
+        } else if (!held.empty()) {
+          size_t k = random() % held.size();
+          TrackedFree(held[k]);
+          held[k] = held.back();
+          held.pop_back();
+        }
+      }
+      for (void* p : held) TrackedFree(p);
+    });
+  }
+  for (int i = 0; i < 300; ++i) {
+    EXPECT_EQ(CheckAllocations(), 0);
+    EXPECT_GE(AllocCount(), 0);
+    if (i % 50 == 0) DumpAllocations();
+  }
+  stop = true;
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(AllocCount(), 0);
+}
+
+// Releasing a block twice is reported as damage and ends the process, even after the block's
+// memory was kept for reuse.
+TEST_F(MemoryTest, SecondReleaseIsReportedAndEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        void* user = TrackedAlloc(40, "twice.cpp", 8);
+        TrackedFree(user);
+        TrackedFree(user);
+      },
+      "");
+  std::vector<std::string> lines = lmtest::CapturedLines();
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "以下のメモリ確保情報が破損しました、強制終了します");
+  EXPECT_NE(lines[4].find("file:twice.cpp"), std::string::npos);
+}
+
 // The lock is made by whichever thread comes first; threads racing for the very first block
 // must all get the same lock. The check runs in a fresh process where nothing was allocated.
 void RaceForTheFirstBlock() {
