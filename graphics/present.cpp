@@ -203,8 +203,15 @@ int FlipScreen() {
     ScreenState.inPresentation = 0;
     return -1;
   }
-  ApplyMaskScreen();
-  if (LogDrawToScreen) DrawScreenLogOverlay();
+  // The drawing made through the mask reaches the target; the on-screen log is the library's
+  // own and goes over the mask.
+  if (LogDrawToScreen) {
+    MaskStepOut();
+    DrawScreenLogOverlay();
+    MaskStepIn();
+  } else {
+    ApplyMaskScreen();
+  }
   int r = PresentScreen();
   ScreenState.inPresentation = 0;
   return r < 0 ? -1 : 0;
