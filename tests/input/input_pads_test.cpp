@@ -161,6 +161,10 @@ TEST_P(Pads, EnumerationTable) {
        {{"Odd", SimAxisBit(SimAxisZ) | SimAxisBit(SimAxisRz), 1, 0, 0}, plain},
        {1},
        "ジョイパッドデバイスのＸ軸関係の設定に失敗しました"},
+      {"a pad without a Y axis is skipped",
+       {plain, {"Slider", SimAxisBit(SimAxisX) | SimAxisBit(SimAxisZ), 1, 0, 0}},
+       {0},
+       "ジョイパッドデバイスのＹ軸関係の設定に失敗しました"},
       {"no more than 16 pads", eighteen, first16, nullptr},
   };
   for (const EnumerationCase& c : cases) {
@@ -486,14 +490,19 @@ TEST_P(Pads, VibrationTable) {
 TEST_P(Pads, VibrationEndsAfterItsLength) {
   AddPad("Rumble", kAllAxes, 12, 1, 1);
   Start();
+  const DWORD start = GetTickCount();
   ASSERT_EQ(StartPadVibration(Pad1, 9000, 150), 0);
   EXPECT_EQ(SimFindEffect(0, GUID_ConstantForce)->playing, 1);
-  DWORD start = GetTickCount();
-  while (GetTickCount() - start < 100) PumpMessages();
-  EXPECT_EQ(SimFindEffect(0, GUID_ConstantForce)->playing, 1) << "still within its length";
-  while (GetTickCount() - start < 400) PumpMessages();
+  // Frame by frame it plays on for its length (however slowly the frames come), then stops.
+  DWORD stoppedBy = 0;  // the end of the frame in which it stopped
+  while (SimFindEffect(0, GUID_ConstantForce)->playing && GetTickCount() - start < 5000) {
+    PumpMessages();
+    stoppedBy = GetTickCount() - start;
+  }
   EXPECT_EQ(SimFindEffect(0, GUID_ConstantForce)->playing, 0);
   EXPECT_EQ(SimFindEffect(0, GUID_Sine)->playing, 0);
+  // The library's clock and the tick count may differ by a tick of the coarser one.
+  EXPECT_GE(stoppedBy + 16, 150u) << "stopped before its length";
 }
 
 TEST_P(Pads, VibrationPausesWhileInactiveAndResumes) {
