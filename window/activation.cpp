@@ -76,23 +76,35 @@ int BecomeInactive() {
 
 int HandleActivation(WPARAM wParam, int fromActivateApp) {
   // The high word of WM_ACTIVATE carries the minimised flag: such an activation is none.
-  const int active = wParam >= 1 && wParam <= 65535 ? 1 : 0;
+  const int active = ActivationIsActive(wParam);
   if (WindowState.creatingWindow) {
     WindowState.windowActive = active;
     return 0;
   }
+  // Restoring the device restarts the input devices, which pumps messages: a change arriving
+  // then waits for this one to end. Handled inside it, it would release or rebuild the device
+  // in the middle of the rebuild and restart the input devices under the input start-up.
+  if (WindowState.handlingActivation) {
+    ActivationQueuePush(&WindowState.activations, wParam, fromActivateApp);
+    return 0;
+  }
   if (active == WindowState.windowActive) return 0;
   WindowState.windowActive = active;
+  WindowState.handlingActivation = 1;
+  int result = 0;
   if (active) {
     BecomeActive();
-  } else if (BecomeInactive() == -1) {
-    return -1;
+  } else {
+    result = BecomeInactive();
   }
-  RefreshEffectState();
-  if (!fromActivateApp && ActivationCallback != nullptr)
-    ActivationCallback(active, ActivationUserData);
-  SetSystemKeyHooks(active);
-  return 0;
+  if (result == 0) {
+    RefreshEffectState();
+    if (!fromActivateApp && ActivationCallback != nullptr)
+      ActivationCallback(active, ActivationUserData);
+    SetSystemKeyHooks(active);
+  }
+  WindowState.handlingActivation = 0;
+  return result;
 }
 
 }  // namespace LmLib

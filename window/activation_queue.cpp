@@ -20,4 +20,16 @@ int ActivationQueuePop(ActivationQueue* queue, ActivationEntry* entry) {
   return 1;
 }
 
+int ActivationQueueTakeNet(ActivationQueue* queue, int active, ActivationEntry* entry) {
+  ActivationEntry next;
+  int found = 0;
+  while (ActivationQueuePop(queue, &next)) {
+    const int state = ActivationIsActive(next.wParam);
+    const bool sameAsLast = found && ActivationIsActive(entry->wParam) == state;
+    if (!sameAsLast || next.fromActivateApp == 0 || entry->fromActivateApp == 1) *entry = next;
+    found = 1;
+  }
+  return found && ActivationIsActive(entry->wParam) != active ? 1 : 0;
+}
+
 }  // namespace LmLib

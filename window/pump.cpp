@@ -151,9 +151,11 @@ void AutoShowMenu() {
   }
 }
 
+// A pump inside the handling of a change leaves the queue to the pump after it.
 void DrainActivationQueue() {
+  if (WindowState.handlingActivation) return;
   ActivationEntry entry;
-  while (ActivationQueuePop(&WindowState.activations, &entry))
+  while (ActivationQueueTakeNet(&WindowState.activations, WindowState.windowActive, &entry))
     HandleActivation(static_cast<WPARAM>(entry.wParam), entry.fromActivateApp);
 }
 

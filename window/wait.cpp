@@ -45,6 +45,8 @@ void WaitWhileInactive() {
   // Inside a message handler (a move while the window is being restored, say) the activation
   // being waited for can only arrive after the handler returns: waiting there never ends.
   if (WindowState.procedureDepth > 0) return;
+  // Likewise while an activation change is handled: the next one waits for it in the queue.
+  if (WindowState.handlingActivation) return;
   if (WindowState.windowActive && !WindowState.windowMinimised) return;
   WindowState.inactiveWaitStart = ClockMilliseconds();
   while (PumpMessagesBody() == 0) {

@@ -85,7 +85,8 @@ struct WindowStateRecord {
   int inPump;
   int creatingWindow;
   int painting;
-  int procedureDepth;  // > 0 while the window procedure handles a message
+  int procedureDepth;      // > 0 while the window procedure handles a message
+  int handlingActivation;  // 1 while HandleActivation gives the device back or restores it
   int displayChanged;
   int styleApplied;
   int inCharInput;    // the character-input step of the pump runs (re-entry guard)

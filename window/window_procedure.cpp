@@ -95,7 +95,7 @@ void OnActivate(UINT message, WPARAM wParam) {
   // Nothing may be loading while the device is given back or restored.
   WaitForPendingLoads();
   const int fromActivateApp = message == WM_ACTIVATEAPP ? 1 : 0;
-  if (WindowState.inPump && !WindowState.creatingWindow &&
+  if ((WindowState.inPump || WindowState.handlingActivation) && !WindowState.creatingWindow &&
       ActivationQueuePush(&WindowState.activations, wParam, fromActivateApp) == 0)
     return;
   HandleActivation(wParam, fromActivateApp);

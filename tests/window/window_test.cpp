@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -315,6 +316,46 @@ TEST_F(WindowTest, ActivationOutsideThePumpIsHandledAtOnce) {
   SendMessageA(window, WM_ACTIVATE, WA_ACTIVE, 0);
   EXPECT_EQ(WindowState.windowActive, 1);
   EXPECT_EQ(activationCalls[1], 2);
+  ActivationCallback = nullptr;
+}
+
+// A change of activation that arrives while another is being handled (restoring the device
+// restarts the input devices, which pumps messages) waits until that one has ended, and changes
+// that came and went while they waited are not replayed.
+int activationDepth = 0, deepestActivation = 0;
+void ReactivateDuringDeactivation(int active, int) {
+  activationCalls[active ? 1 : 0]++;
+  deepestActivation = std::max(deepestActivation, ++activationDepth);
+  if (!active) SendMessageA(WindowState.mainWindow, WM_ACTIVATE, WA_ACTIVE, 0);
+  activationDepth--;
+}
+
+TEST_F(WindowTest, ActivationDuringAnotherWaitsAndStaleOnesAreDropped) {
+  HWND window = WindowState.mainWindow;
+  ASSERT_EQ(WindowState.windowActive, 1);
+  activationCalls[0] = activationCalls[1] = 0;
+  activationDepth = deepestActivation = 0;
+  ActivationCallback = ReactivateDuringDeactivation;
+  SendMessageA(window, WM_ACTIVATE, WA_INACTIVE, 0);
+  EXPECT_EQ(deepestActivation, 1);
+  EXPECT_EQ(WindowState.windowActive, 0);
+  EXPECT_EQ(activationCalls[1], 0);
+  PumpMessages();
+  EXPECT_EQ(WindowState.windowActive, 1);
+  EXPECT_EQ(activationCalls[0], 1);
+  EXPECT_EQ(activationCalls[1], 1);
+  EXPECT_EQ(deepestActivation, 1);
+
+  // A deactivation and an activation queued in one pass of the pump leave the window as it is.
+  ActivationCallback = CountActivation;
+  ActivationUserData = 1;
+  activationCalls[0] = activationCalls[1] = 0;
+  PostMessageA(window, WM_ACTIVATE, WA_INACTIVE, 0);
+  PostMessageA(window, WM_ACTIVATE, WA_ACTIVE, 0);
+  PumpMessages();
+  EXPECT_EQ(WindowState.windowActive, 1);
+  EXPECT_EQ(activationCalls[0], 0);
+  EXPECT_EQ(activationCalls[1], 0);
   ActivationCallback = nullptr;
 }
 
