@@ -79,7 +79,7 @@ int64_t HandleCount() {
 
 const SoakSample* FirstCycleStartAfter(const SoakSampler* s, int second) {
   for (const SoakSample& x : s->samples)
-    if (x.second >= second && x.second % s->cycle == 0) return &x;
+    if (x.second >= second && x.cycleStart) return &x;
   return nullptr;
 }
 
@@ -102,14 +102,19 @@ void StartSampler(SoakSampler* s, int seconds, int cycle, int warmup) {
   s->samples.clear();
 }
 
-void TakeSample(SoakSampler* s, int second, int windowed) {
-  SoakSample x = {
-      second,         windowed,     LmLib::AllocCount(), (int64_t)LmLib::AllocTotalSize(),
-      PrivateBytes(), HandleCount()};
+void TakeSample(SoakSampler* s, int second, int windowed, bool cycleStart) {
+  SoakSample x = {second,
+                  windowed,
+                  cycleStart ? 1 : 0,
+                  LmLib::AllocCount(),
+                  (int64_t)LmLib::AllocTotalSize(),
+                  PrivateBytes(),
+                  HandleCount()};
   s->samples.push_back(x);
-  std::printf("sample %5d s %s allocations %7lld bytes %10lld private %11lld handles %5lld\n",
-              second, windowed ? "window" : "full  ", (long long)x.allocations,
-              (long long)x.allocatedBytes, (long long)x.privateBytes, (long long)x.handles);
+  std::printf("sample %5d s %s%s allocations %7lld bytes %10lld private %11lld handles %5lld\n",
+              second, windowed ? "window" : "full  ", cycleStart ? " *" : "  ",
+              (long long)x.allocations, (long long)x.allocatedBytes, (long long)x.privateBytes,
+              (long long)x.handles);
   std::fflush(stdout);
 }
 

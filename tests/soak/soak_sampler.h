@@ -7,6 +7,7 @@
 struct SoakSample {
   int second;
   int windowed;
+  int cycleStart;  // taken where the cycle of switches starts again
   int64_t allocations, allocatedBytes, privateBytes, handles;
 };
 
@@ -20,8 +21,9 @@ struct SoakSampler {
 void StartSampler(SoakSampler* s, int seconds, int cycle, int warmup);
 // The process's handle count now.
 int64_t ProcessHandleCount();
-// Takes and prints one sample.
-void TakeSample(SoakSampler* s, int second, int windowed);
+// Takes and prints one sample; cycleStart marks one taken where the cycle starts again (the
+// last sample is one too).
+void TakeSample(SoakSampler* s, int second, int windowed, bool cycleStart);
 // Prints each figure at the first cycle start at or after the warm-up and at the end; true
 // when every end figure lies within 1 % of that one.
 bool SamplesAreFlat(const SoakSampler* s);
