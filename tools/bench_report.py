@@ -17,7 +17,8 @@ import os
 import re
 import sys
 
-RATIO = re.compile(r"ratio((?: [a-z]+)*) +(\d+\.\d+)")
+# A ratio below zero is a measurement gone wrong, still a figure to show.
+RATIO = re.compile(r"ratio((?: [a-z]+)*) +(-?\d+\.\d+)")
 TARGET = re.compile(r"\(target ([^)]*)\)")
 CONDITION = re.compile(r"^\s*(>=|<=|>|<|=)\s*(\d+(?:\.\d+)?)\s*$")
 # A count followed by one of these is a measurement, not part of the case's name.

@@ -33,6 +33,8 @@ class FiguresTest(unittest.TestCase):
         ("pipeline time ratio to bare 1.21 (target <= 1.20)", 1.21, "<= 1.20", False),
         ("one thread    tracked    45.1 ns/pair   HeapAlloc    24.3 ns/pair   ratio 1.85", 1.85,
          None, None),
+        ("first glyphs: new page's cost over cached / GetGlyphOutlineA: ratio -0.10 (target <= 1.5)",
+         -0.1, "<= 1.5", True),
         ("  cmyk.jpg   7.000 ms (plain 3.500 ms)  memcpy 1.000 ms  x  ratio  2.00 (target <= 2)",
          2.0, "<= 2", True),
     ]
