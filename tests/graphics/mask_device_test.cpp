@@ -68,10 +68,11 @@ void DrawUnderlay(int w, int h) {
   for (int x = 0, i = 0; x < w; x += 16, i++) LmLib::DrawBox(x, 0, x + 16, h, colors[i % 6], 1);
 }
 
-// The picture drawn through the mask: a filled circle, a thick line, an outline, a box and a
-// graphic (the software screen draws no graphics, on either side of the comparison).
+// The picture drawn through the mask: a filled circle, a thick line, an outline, a box, text and
+// a graphic (the software screen draws no graphics, on either side of the comparison).
 void DrawOverlay(int picture) {
   LmLib::DrawCircle(90, 70, 55, 0xF0E010, 1);
+  LmLib::DrawTextWithDefaultFont(56, 86, "MASK mask", 0x2020F0);
   LmLib::DrawLine(0, 230, 310, 10, 0x10F0F0, 7);
   LmLib::DrawBox(30, 140, 190, 200, 0xFFFFFF, 0);
   LmLib::DrawBox(150, 20, 300, 120, 0xE08020, 1);
