@@ -29,11 +29,13 @@ out=$ROOT/build/soak
 rm -rf "$out"
 mkdir -p "$out"
 cp "$build"/tests/soak/files/soak_* "$out/"
+# A copy of the program: a build during a long run may relink the one in the build tree.
+cp "$build/bin/lmsoak.exe" "$out/lmsoak.exe"
 # A cycle (window and full screen, 20 s each) is 40 s: the run ends at a cycle's start, like the
 # sample after the first minute it is compared with.
 seconds=$(( (minutes * 60 + 39) / 40 * 40 ))
 echo "soak: $seconds s (build/$LMLIB_WIN_BUILD); output in $out/soak.txt"
 code=0
-bash tests/soak/run_soak.sh "$ROOT/$build/bin/lmsoak.exe" "$out" "$seconds" 20 60 \
+bash tests/soak/run_soak.sh "$out/lmsoak.exe" "$out" "$seconds" 20 60 \
   | tee "$out/soak.txt" || code=$?
 exit "$code"
