@@ -57,8 +57,9 @@ int RefreshMultimediaPad(int index, PadRecord* pad) {
   JOYINFOEX info = {};
   info.dwSize = sizeof(JOYINFOEX);
   info.dwFlags = JOY_RETURNALL;
-  if (PlatformApis.joyGetPosEx == nullptr ||
-      PlatformApis.joyGetPosEx(static_cast<UINT>(index), &info) != JOYERR_NOERROR) {
+  const JoystickFunctions joysticks = CurrentJoystickFunctions();
+  if (joysticks.getPosEx == nullptr ||
+      joysticks.getPosEx(static_cast<UINT>(index), &info) != JOYERR_NOERROR) {
     return 0;
   }
   pad->state.lX = ConvertJoystickAxis(info.dwXpos);

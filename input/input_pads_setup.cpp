@@ -223,12 +223,20 @@ void StartDirectInputPads() {
   LogAdd("ジョイパッドの初期化は正常に終了しました\n");
 }
 
+const JoystickFunctions* ActiveJoystickFunctions = nullptr;
+
+JoystickFunctions CurrentJoystickFunctions() {
+  if (ActiveJoystickFunctions != nullptr) return *ActiveJoystickFunctions;
+  return {PlatformApis.joyGetDevCapsA, PlatformApis.joyGetPosEx};
+}
+
 int CountMultimediaJoysticks() {
-  if (PlatformApis.joyGetDevCapsA == nullptr) return 0;
+  const JoystickFunctions joysticks = CurrentJoystickFunctions();
+  if (joysticks.getDevCaps == nullptr) return 0;
   int count = 0;
   for (UINT id = 0; id < MaxPads; id++) {
     JOYCAPSA caps = {};
-    if (PlatformApis.joyGetDevCapsA(id, &caps, sizeof(caps)) != JOYERR_NOERROR) break;
+    if (joysticks.getDevCaps(id, &caps, sizeof(caps)) != JOYERR_NOERROR) break;
     InputState.pads[id].hasZAndR =
         (caps.wCaps & JOYCAPS_HASZ) != 0 && (caps.wCaps & JOYCAPS_HASR) != 0;
     count++;

@@ -20,8 +20,9 @@ GUID PadGuid(int index, BYTE kind) {
 constexpr BYTE kInstanceKind = 1;
 constexpr BYTE kProductKind = 2;
 
-void CopyText(char* target, const char* source) {
-  size_t length = source != nullptr ? strnlen(source, MAX_PATH - 1) : 0;
+template <size_t kSize>
+void CopyText(char (&target)[kSize], const char* source) {
+  size_t length = source != nullptr ? strnlen(source, kSize - 1) : 0;
   if (length > 0) memcpy(target, source, length);
   target[length] = '\0';
 }
@@ -304,15 +305,70 @@ SimEffectRecord* SimFindEffect(int padIndex, REFGUID type) {
   return nullptr;
 }
 
+namespace {
+
+// The multimedia joystick functions over the same pads: joystick id n is pad n. They report
+// the pads' own units and, like the platform's, a centred hat as 0xFFFF.
+MMRESULT WINAPI SimJoyGetDevCaps(UINT_PTR id, LPJOYCAPSA caps, UINT size) {
+  if (caps == nullptr || size != sizeof(JOYCAPSA) || id >= MaxPads) return JOYERR_PARMS;
+  if (id >= static_cast<UINT_PTR>(SimInput.padCount) || !SimInput.pads[id].attached)
+    return JOYERR_UNPLUGGED;
+  const SimPadRecord& pad = SimInput.pads[id];
+  memset(caps, 0, sizeof(*caps));
+  CopyText(caps->szPname, pad.productName);
+  caps->wXmax = caps->wYmax = caps->wZmax = caps->wRmax = static_cast<UINT>(pad.rawMax);
+  caps->wXmin = caps->wYmin = caps->wZmin = caps->wRmin = static_cast<UINT>(pad.rawMin);
+  caps->wNumButtons = caps->wMaxButtons = static_cast<UINT>(pad.buttonCount);
+  caps->wMaxAxes = 6;
+  for (int axis = 0; axis < SimAxes; axis++) caps->wNumAxes += (pad.axisMask >> axis) & 1;
+  if (pad.axisMask & SimAxisBit(SimAxisZ)) caps->wCaps |= JOYCAPS_HASZ;
+  if (pad.axisMask & SimAxisBit(SimAxisRz)) caps->wCaps |= JOYCAPS_HASR;
+  if (pad.povCount > 0) caps->wCaps |= JOYCAPS_HASPOV | JOYCAPS_POVCTS;
+  return JOYERR_NOERROR;
+}
+
+MMRESULT WINAPI SimJoyGetPosEx(UINT id, LPJOYINFOEX info) {
+  if (info == nullptr || info->dwSize != sizeof(JOYINFOEX) || id >= MaxPads) return JOYERR_PARMS;
+  if (id >= static_cast<UINT>(SimInput.padCount) || !SimInput.pads[id].attached)
+    return JOYERR_UNPLUGGED;
+  const SimPadRecord& pad = SimInput.pads[id];
+  auto axis = [&pad](SimAxis which) {
+    return (pad.axisMask & SimAxisBit(which)) ? static_cast<DWORD>(pad.axis[which]) : 0u;
+  };
+  info->dwXpos = axis(SimAxisX);
+  info->dwYpos = axis(SimAxisY);
+  info->dwZpos = axis(SimAxisZ);
+  info->dwRpos = axis(SimAxisRz);
+  info->dwUpos = axis(SimAxisRx);
+  info->dwVpos = axis(SimAxisRy);
+  info->dwButtons = 0;
+  info->dwButtonNumber = 0;
+  for (int button = 0; button < pad.buttonCount; button++) {
+    if (pad.buttons[button] & 0x80) {
+      info->dwButtons |= 1u << button;
+      info->dwButtonNumber++;
+    }
+  }
+  const DWORD hat = pad.povCount > 0 ? pad.pov[0] : 0xFFFFFFFFu;
+  info->dwPOV = (hat & 0xFFFF) == 0xFFFF ? JOY_POVCENTERED : hat;
+  return JOYERR_NOERROR;
+}
+
+const JoystickFunctions kSimJoysticks = {SimJoyGetDevCaps, SimJoyGetPosEx};
+
+}  // namespace
+
 int UseSimulatedInput() {
   if (InputStarted()) return -1;
   ActiveDirectInputSource = SimCreateDirectInput;
+  ActiveJoystickFunctions = &kSimJoysticks;
   return 0;
 }
 
 int UseSystemInput() {
   if (InputStarted()) return -1;
   ActiveDirectInputSource = CreateSystemDirectInput;
+  ActiveJoystickFunctions = nullptr;
   return 0;
 }
 

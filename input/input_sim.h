@@ -1,7 +1,7 @@
 #pragma once
 // The simulated DirectInput: a DirectInput object (version 7 and version 8 interfaces), the
 // system keyboard and mouse, and game pads whose objects, state and force-feedback effects a
-// test sets. Input's own code talks to it through the same COM interfaces as to the system's
+// test sets; the same pads also answer the multimedia joystick functions. Input's own code talks to it through the same COM interfaces as to the system's
 // DirectInput; UseSimulatedInput() before input starts selects it.
 //
 // It behaves as DirectInput documents where the library depends on it: data formats are matched
@@ -119,7 +119,9 @@ void SimSetKey(int code, int down);
 // The last effect of the type made for the pad, or null.
 SimEffectRecord* SimFindEffect(int padIndex, REFGUID type);
 
-// Selects where StartInput gets its DirectInput object; -1 while input runs.
+// Selects where StartInput gets its DirectInput object, and what answers the multimedia
+// joystick functions (joystick id n is pad n) when input runs without DirectInput; -1 while
+// input runs.
 int UseSimulatedInput();
 int UseSystemInput();
 

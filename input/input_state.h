@@ -76,6 +76,15 @@ HRESULT CreateSystemDirectInput(const char* dll, REFCLSID classId, REFIID interf
                                 void** object, HMODULE* module);
 extern DirectInputSource ActiveDirectInputSource;
 
+// The multimedia joystick functions used without DirectInput: the platform's (looked up at
+// start-up) unless the simulated DirectInput's pads answer them too.
+struct JoystickFunctions {
+  MMRESULT(WINAPI* getDevCaps)(UINT_PTR, LPJOYCAPSA, UINT);
+  MMRESULT(WINAPI* getPosEx)(UINT, LPJOYINFOEX);
+};
+extern const JoystickFunctions* ActiveJoystickFunctions;  // null: the platform's
+JoystickFunctions CurrentJoystickFunctions();
+
 // Diagnostic setting: skip the version 7 interface and go straight to version 8.
 extern int DirectInputVersion7Off;
 

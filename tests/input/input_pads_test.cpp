@@ -49,9 +49,13 @@ bool Activate(HWND window) {
   return GetForegroundWindow() == window;
 }
 
-class Pads : public ::testing::TestWithParam<int> {
+// The library started once per suite on the simulated DirectInput; every test starts input
+// again with the pads it made.
+class PadFixture : public ::testing::Test {
  protected:
   static HWND other;
+  // 7 or 8: the DirectInput version; 0: without DirectInput.
+  virtual int Version() = 0;
 
   static void SetUpTestSuite() {
     QuitRequested = 0;
@@ -79,6 +83,7 @@ class Pads : public ::testing::TestWithParam<int> {
     EndInput();
     EXPECT_EQ(SimInput.liveObjects, 0) << "the library released every DirectInput object";
     DirectInputKeyboardOnNewSystems = 0;
+    DirectInputOff = 0;
     WriteDefaultKeyMapping();
     for (int pad = 1; pad <= MaxPads; pad++) PadDeadZone[pad - 1] = kDefaultPadDeadZone;
     SimInputReset();
@@ -86,10 +91,13 @@ class Pads : public ::testing::TestWithParam<int> {
 
   // Input starts again with the pads made so far, on the DirectInput version of the run.
   void Start() {
-    SimInput.refuseVersion7 = GetParam() == 8;
+    SimInput.refuseVersion7 = Version() == 8;
+    DirectInputOff = Version() == 0;
     lmtest::StartCapturedLog();
     ASSERT_EQ(StartInput(), 0);
-    ASSERT_EQ(SimInput.directInputVersion, GetParam());
+    if (Version() != 0) {
+      ASSERT_EQ(SimInput.directInputVersion, Version());
+    }
     ASSERT_TRUE(Activate(WindowState.mainWindow));
   }
   static SimPadRecord* AddPad(const char* name, int axes = kAllAxes, int buttons = 32, int hats = 4,
@@ -113,7 +121,12 @@ class Pads : public ::testing::TestWithParam<int> {
   }
 };
 
-HWND Pads::other = nullptr;
+HWND PadFixture::other = nullptr;
+
+class Pads : public PadFixture, public ::testing::WithParamInterface<int> {
+ protected:
+  int Version() override { return GetParam(); }
+};
 
 // ---- Finding the pads --------------------------------------------------------------------
 
@@ -553,6 +566,77 @@ TEST_P(Pads, VibrationComesBackWithThePadPluggedInAgain) {
   PumpMessages();
   EXPECT_EQ(SimFindEffect(0, GUID_ConstantForce)->playing, 1);
   EXPECT_EQ(SimFindEffect(0, GUID_Sine)->playing, 1);
+}
+
+// ---- Without DirectInput: the multimedia joystick functions -----------------------------------
+
+class JoystickPads : public PadFixture {
+ protected:
+  int Version() override { return 0; }
+  // These functions have no change notification: the next millisecond reads anew.
+  static void NextRead() { Sleep(2); }
+};
+
+TEST_F(JoystickPads, AxisTable) {
+  AddPad("Joy", kAllAxes, 12, 1);
+  Start();
+  struct JoyAxisCase {
+    LONG raw;
+    int expected;
+  };
+  // The middle half of the travel reads 0; the outer quarters run linearly to the ends.
+  const JoyAxisCase cases[] = {
+      {0, -1000},  {0x2000, -500}, {0x3FFF, 0},   {0x4000, 0},    {0x7FFF, 0},
+      {0xC000, 0}, {0xE000, 500},  {0xF000, 750}, {0xFFFF, 1000},
+  };
+  for (const JoyAxisCase& c : cases) {
+    SCOPED_TRACE(c.raw);
+    SimPadRecord& pad = SimInput.pads[0];
+    pad.axis[SimAxisX] = pad.axis[SimAxisZ] = c.raw;
+    pad.axis[SimAxisY] = pad.axis[SimAxisRz] = 0xFFFF - c.raw;
+    NextRead();
+    int x = 7, y = 7, z = 7, rz = 7;
+    ASSERT_EQ(GetPadAnalogInput(&x, &y, Pad1), 0);
+    ASSERT_EQ(GetPadAnalogInputRight(&z, &rz, Pad1), 0);
+    EXPECT_EQ(x, c.expected);
+    EXPECT_EQ(z, c.expected) << "Z, with the pad's Z and R axes";
+    EXPECT_NEAR(y, -c.expected, 1);
+    EXPECT_NEAR(rz, -c.expected, 1);
+    const int bits = (x < 0   ? PadInputLeft
+                      : x > 0 ? PadInputRight
+                              : 0) |
+                     (y < 0   ? PadInputUp
+                      : y > 0 ? PadInputDown
+                              : 0);
+    EXPECT_EQ(ReadPadState(Pad1), bits);
+  }
+}
+
+TEST_F(JoystickPads, EveryIdIsPolledThoughTheCountStopsAtTheFirstGap) {
+  AddPad("Joy A", kAllAxes, 12, 1);
+  AddPad("Joy B", kAllAxes, 12, 1)->attached = 0;
+  AddPad("Joy C", kStick, 30, 0);
+  Start();
+  EXPECT_TRUE(Logged("パッドの数は 1 個です"));
+  EXPECT_EQ(GetPadCount(), 1);
+  // The third id answers all the same.
+  SimInput.pads[2].buttons[0] = SimInput.pads[2].buttons[23] = 0x80;
+  SimInput.pads[2].buttons[24] = 0x80;  // past the 24 buttons with bits
+  NextRead();
+  EXPECT_EQ(ReadPadState(Pad3), PadInputButton1 | PadInputButton24);
+  EXPECT_EQ(ReadPadState(Pad2), 0);
+  EXPECT_EQ(CheckAnyKey(InputKindPad), -1);
+  SimInput.pads[2].buttons[0] = SimInput.pads[2].buttons[23] = SimInput.pads[2].buttons[24] = 0;
+  // The one hat of the first pad.
+  const DWORD hats[] = {0, 9000, 22500, 0xFFFFFFFFu};
+  const int expected[] = {0, 9000, 22500, -1};
+  for (int i = 0; i < 4; i++) {
+    SimInput.pads[0].pov[0] = hats[i];
+    NextRead();
+    EXPECT_EQ(GetPadPov(Pad1, 0), expected[i]) << hats[i];
+  }
+  NextRead();
+  EXPECT_EQ(CheckAnyKey(InputKindPad), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(DirectInput, Pads, ::testing::Values(7, 8),
