@@ -21,6 +21,7 @@
 #include <d3d9.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -164,6 +165,7 @@ PeerRound RunPeer(const Peer& peer, int size, int count, int frames) {
   std::string prefix = std::string(peer.prefix) + ": ";
   size_t at = out.find(prefix), cpu = out.find("processor: ");
   if (at == std::string::npos || cpu == std::string::npos) {
+    while (!out.empty() && isspace((unsigned char)out.back())) out.pop_back();
     fprintf(stderr, "%s failed: %s\n", peer.name, started ? out.c_str() : "not started");
     return failed;
   }
@@ -240,6 +242,7 @@ int main(int argc, char** argv) {
       std::vector<double> lib, draw, work;
       std::vector<std::vector<double>> peerRate(peers.size()), peerWork(peers.size());
       std::vector<std::vector<double>> rateRatios(peers.size()), workRatios(peers.size());
+      std::vector<int> failures(peers.size(), 0);
       double calls = 0;
       int n = frames * 1000 / count > 30 ? frames * 1000 / count : 30;
       for (int round = 0; round < rounds; round++) {
@@ -257,14 +260,15 @@ int main(int argc, char** argv) {
         draw.push_back(l.drawMicroseconds);
         work.push_back(l.processorMicroseconds);
         for (size_t i = 0; i < peers.size(); i++) {
+          // Only the rounds a peer finished count; its failures are reported with the figures.
+          if (p[i].spritesPerSecond <= 0 || p[i].processorMicroseconds <= 0) {
+            failures[i]++;
+            continue;
+          }
           peerRate[i].push_back(p[i].spritesPerSecond);
           peerWork[i].push_back(p[i].processorMicroseconds);
-          // A failed run counts as a ratio of 0, which the median shows when most runs failed.
-          rateRatios[i].push_back(
-              p[i].spritesPerSecond > 0 ? l.spritesPerSecond / p[i].spritesPerSecond : 0.0);
-          workRatios[i].push_back(p[i].processorMicroseconds > 0
-                                      ? l.processorMicroseconds / p[i].processorMicroseconds
-                                      : 0.0);
+          rateRatios[i].push_back(l.spritesPerSecond / p[i].spritesPerSecond);
+          workRatios[i].push_back(l.processorMicroseconds / p[i].processorMicroseconds);
         }
       }
       printf("%dx%d sprites, %d per frame, %d frames, median of %d:\n", size, size, count, n,
@@ -274,13 +278,19 @@ int main(int argc, char** argv) {
           "frame, %.0f us per frame in the calls, %s)\n",
           Median(lib), Median(work), calls, Median(draw),
           DeviceCaps.shadersInUse ? "base shaders" : "fixed pipeline");
-      for (size_t i = 0; i < peers.size(); i++)
-        printf("  %s: %.0f sprites/s, processor %.0f us per frame\n", peers[i].name,
-               Median(peerRate[i]), Median(peerWork[i]));
+      for (size_t i = 0; i < peers.size(); i++) {
+        if (failures[i])
+          printf("  %dx%d x %d: %s FAILED in %d of %d rounds\n", size, size, count, peers[i].name,
+                 failures[i], rounds);
+        if (!peerRate[i].empty())
+          printf("  %s: %.0f sprites/s, processor %.0f us per frame\n", peers[i].name,
+                 Median(peerRate[i]), Median(peerWork[i]));
+      }
       // Against raw the library should do at least as well (at 2 x 2, where the cost per
       // sprite shows, within a tenth); against SDL2 a tenth better, in either form. Less
       // processor time is better, so its targets are the reciprocals.
       for (size_t i = 0; i < peers.size(); i++) {
+        if (rateRatios[i].empty()) continue;
         const double target = i > 0 ? 1.1 : size == 2 ? 0.9 : 1.0;
         printf("  %dx%d x %d: library/%s throughput ratio %.3f (target >= %.2f)\n", size, size,
                count, peers[i].name, Median(rateRatios[i]), target);

@@ -51,7 +51,7 @@ void Pace(IDirect3DQuery9* query) {
 }
 
 int Fail(const char* what) {
-  printf("SDL2: %s: %s\n", what, SDL_GetError());
+  printf("sdl_sprites: %s: %s\n", what, SDL_GetError());
   return 1;
 }
 
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(renderer, &info) != 0) return Fail("SDL_GetRendererInfo");
   if (strcmp(info.name, "direct3d") != 0) {
-    printf("SDL2: renderer %s, not direct3d: refusing to measure it\n", info.name);
+    printf("sdl_sprites: renderer %s, not direct3d: refusing to measure it\n", info.name);
     return 1;
   }
   SDL_Texture* texture = MakeTexture(renderer);
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
     HRESULT made = device->CreateQuery(D3DQUERYTYPE_EVENT, &query);
     device->Release();
     if (FAILED(made)) {
-      printf("SDL2: no event query on the device\n");
+      printf("sdl_sprites: no event query on the device\n");
       return 1;
     }
   }
