@@ -12,7 +12,9 @@
 # in the same run (memcpy, the bare codec, a plain Direct3D 9 program, SDL2), so the figures hold
 # on a busy machine better than times do; the table and the JSON give the load average before and
 # after the run; run it again when they look noisy. The exit status is 1 when a benchmark failed.
-#   LMLIB_BENCH_FRAMES   sprite benchmark frames per round at 1,000 sprites (default 60)
+#   LMLIB_BENCH_FRAMES   sprite benchmark frames per round at 1,000 sprites (default 60; Wine
+#                        counts processor time in 10 ms ticks, so at 2 x 2 x 1,000 one round's
+#                        processor time is only some 25 ticks: 200 frames make it finer)
 #   LMLIB_BENCH_ROUNDS   sprite benchmark rounds, of which the median counts (default 5)
 #   LMLIB_BENCH_TIMEOUT  seconds one benchmark program may take before it counts as failed
 #                        (default 1800)
