@@ -159,7 +159,11 @@ AllocThreadRecord* EnterExclusive() {
       gBarrierDecided = true;
     }
     AllocShared.exclusive.store(1, std::memory_order_seq_cst);
-    if (AllocShared.farBarrier) HeapFarBarrier();
+    if (AllocShared.farBarrier) {
+      HeapFarBarrier();
+    } else {
+      std::atomic_thread_fence(std::memory_order_seq_cst);  // the other half of the owners' fence
+    }
     for (AllocThreadRecord* r = gFirstRecord; r != nullptr; r = r->nextRecord) WaitUntilStill(r);
   }
   AllocThreadRecord* record = static_cast<AllocThreadRecord*>(HeapThreadRecord());
