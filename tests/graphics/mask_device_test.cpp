@@ -15,6 +15,7 @@
 
 #include "LmLib.h"
 #include "base/lifecycle.h"
+#include "graphics/device/device_ops.h"
 #include "graphics/device/device_state.h"
 #include "graphics/draw_target.h"
 #include "image/convert_pixels.h"
@@ -316,7 +317,8 @@ void RunCase(const Case& c, const MaskPicture* masks, const int* handles, int pi
   EXPECT_EQ(wrong, 0) << wrong << " pixels differ:" << first3;
 }
 
-void RunTable(int software) {
+void RunTable(int software, int samples = 0) {
+  LmLib::SetMultiSample(samples, 0);
   Start(software);
   const MaskPicture masks[kMaskCount] = {Box(), Ring(), Checker(), FromFile()};
   int handles[kMaskCount];
@@ -337,6 +339,11 @@ void RunTable(int software) {
   ASSERT_GE(picture, 0);
   const int graphic = LmLib::MakeDrawableGraphic(kGraphicWidth, kGraphicHeight, 0);
   ASSERT_GE(graphic, 0);
+  if (samples) {
+    LmLib::DevSurfaceDesc desc;
+    ASSERT_EQ(LmLib::DevSurfaceGetDesc(LmLib::DeviceState.backBuffer, &desc), LmLib::kDevOk);
+    ASSERT_GT(desc.MultiSampleType, 0u) << "the screen is multisampled";
+  }
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     RunCase(c, masks, handles, picture, graphic);
@@ -345,9 +352,16 @@ void RunTable(int software) {
   for (int h : handles) EXPECT_EQ(LmLib::DeleteMask(h), 0);
   EXPECT_EQ(LmLib::DrawMask(0, 0, handles[kBox], LmLib::MaskCover), -1);
   Stop();
+  LmLib::SetMultiSample(0, 0);
 }
 
 TEST(MaskScreen, AMaskDrawnOverAPictureHidesExactlyItsPixelsOnTheDevice) { RunTable(0); }
+
+// Drawable graphics and the screen then draw into multisampled surfaces, and so does the
+// working copy.
+TEST(MaskScreen, AMaskDrawnOverAPictureHidesExactlyItsPixelsOnAMultisampledDevice) {
+  RunTable(0, 4);
+}
 
 TEST(MaskScreen, AMaskDrawnOverAPictureHidesExactlyItsPixelsOnTheSoftwareScreen) { RunTable(1); }
 
