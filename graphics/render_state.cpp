@@ -69,6 +69,53 @@ void SetPendingBlend(int mode, int alphaChannel, int alphaTest, int colorMod, in
   C.colorModulate = colorMod;
   C.alphaModulate = alphaMod;
   C.blendStateDirty = 1;
+  C.changes++;
+}
+
+// What the last ApplyDrawSettings was given and found. A game draws runs of sprites with the same
+// graphic and settings; when nothing it reads has changed since (no cached value, no dirty flag,
+// no shader binding), the states it would set are all in place and the draw goes straight to its
+// quads.
+struct LastDrawSettingsRecord {
+  int valid;
+  DevTexture* texture;
+  int hasAlpha, alphaTest, drawFlags;
+  int blendMode, brightRed, brightGreen, brightBlue, filterMode, blendGraphic;
+  int shadersInUse, baseShadersBound;
+  uint32_t changes;
+};
+LastDrawSettingsRecord LastDrawSettings;
+
+LastDrawSettingsRecord DrawSettingsNow(const TextureParams* params, DevTexture* texture,
+                                       int drawFlags) {
+  const DrawStateRecord& d = DrawState;
+  return {1,
+          texture,
+          params ? params->v[kTpHasAlpha] : 0,
+          params ? params->v[kTpAlphaTest] : 0,
+          drawFlags,
+          d.blendMode,
+          d.brightRed,
+          d.brightGreen,
+          d.brightBlue,
+          d.filterMode,
+          d.blendGraphic,
+          DeviceCaps.shadersInUse,
+          BaseShadersBound,
+          C.changes};
+}
+
+bool SameAsLastDrawSettings(const LastDrawSettingsRecord& n) {
+  const LastDrawSettingsRecord& l = LastDrawSettings;
+  if (!l.valid || C.blendStateDirty || C.textureStateDirty || C.shadersBound || C.zEnable ||
+      C.appliedFilterMode != DrawState.filterMode)
+    return false;
+  return n.changes == l.changes && n.texture == l.texture && n.hasAlpha == l.hasAlpha &&
+         n.alphaTest == l.alphaTest && n.drawFlags == l.drawFlags && n.blendMode == l.blendMode &&
+         n.brightRed == l.brightRed && n.brightGreen == l.brightGreen &&
+         n.brightBlue == l.brightBlue && n.filterMode == l.filterMode &&
+         n.blendGraphic == l.blendGraphic && n.shadersInUse == l.shadersInUse &&
+         n.baseShadersBound == l.baseShadersBound;
 }
 
 void SetDeviceTexture(DevTexture* texture) {
@@ -219,8 +266,11 @@ void ApplyPendingState() {
   C.blendStateDirty = C.textureStateDirty = 0;
 }
 
+void ForgetLastDrawSettings() { LastDrawSettings.valid = 0; }
+
 void ApplyDrawSettings(const TextureParams* params, DevTexture* texture, int drawFlags) {
   if (!DeviceState.device) return;
+  if (SameAsLastDrawSettings(DrawSettingsNow(params, texture, drawFlags))) return;
   // With shaders in use 2D drawing runs through the base shaders; otherwise none is bound.
   if (!BindBaseShadersFor2D() && C.shadersBound) {
     FlushVertexBatch(0);
@@ -268,6 +318,7 @@ void ApplyDrawSettings(const TextureParams* params, DevTexture* texture, int dra
     SetSamplerStateCached(s, kSampAddressV, kAddressClamp);
     SetSamplerStateCached(s, kSampAddressW, kAddressClamp);
   }
+  LastDrawSettings = DrawSettingsNow(params, texture, drawFlags);
 }
 
 int CurrentVertexType() { return VertexBatch.type; }
@@ -420,6 +471,7 @@ void SetDeviceDefaults() {
 
 void ReapplyDeviceState() {
   if (!DeviceState.device) return;
+  ForgetLastDrawSettings();
   C.forceStateWrite = 1;
   if (C.viewportKnown) {
     DevViewport v = C.viewport;

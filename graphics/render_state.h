@@ -48,6 +48,9 @@ void ReapplyDeviceState();
 void ForgetDeviceStateCache();
 
 void ApplyDrawSettings(const TextureParams* params, DevTexture* texture, int drawFlags);
+// The next ApplyDrawSettings goes through every state again (a new scene, device or shader
+// binding).
+void ForgetLastDrawSettings();
 void ApplyPendingState();
 int BindTexture(DevTexture* texture);
 DevTexture* BoundTexture();

@@ -22,6 +22,7 @@ void FlushUnlessForced() {
 }  // namespace
 
 void ForgetDeviceStateCache() {
+  ForgetLastDrawSettings();
   memset(&StateCache, 0, sizeof(StateCache));
   C.alphaFunc = C.alphaRef = -1;
   C.appliedFilterMode = -1;
@@ -35,6 +36,7 @@ int SetRenderStateCached(uint32_t state, uint32_t value) {
   if (C.renderKnown[state] && C.renderState[state] == value && !C.forceStateWrite) return 0;
   FlushUnlessForced();
   DevSetRenderState(state, value);
+  C.changes++;
   C.renderState[state] = value;
   C.renderKnown[state] = 1;
   return 0;
@@ -46,6 +48,7 @@ int SetTextureStageStateCached(uint32_t stage, uint32_t type, uint32_t value) {
     return 0;
   FlushUnlessForced();
   DevSetTextureStageState(stage, type, value);
+  C.changes++;
   C.stageState[stage][type] = value;
   C.stageKnown[stage][type] = 1;
   return 0;
@@ -57,6 +60,7 @@ int SetSamplerStateCached(uint32_t sampler, uint32_t type, uint32_t value) {
     return 0;
   FlushUnlessForced();
   DevSetSamplerState(sampler, type, value);
+  C.changes++;
   C.samplerState[sampler][type] = value;
   C.samplerKnown[sampler][type] = 1;
   return 0;
@@ -77,6 +81,7 @@ int SetViewportCached(int x, int y, int width, int height, float minZ, float max
   }
   C.viewport = v;
   C.viewportKnown = 1;
+  C.changes++;
   return 0;
 }
 
@@ -94,6 +99,7 @@ int SetScissorCached(const DevRect* rect) {
   DevSetScissorRect(rect);
   C.scissor = *rect;
   C.scissorKnown = 1;
+  C.changes++;
   return 0;
 }
 
@@ -114,6 +120,7 @@ int BindTexture(DevTexture* texture) {
   if ((C.texture == nullptr) != (texture == nullptr)) C.blendStateDirty = 1;
   C.texture = texture;
   C.textureStateDirty = 1;
+  C.changes++;
   return 0;
 }
 
@@ -127,6 +134,7 @@ int BindBlendTexture(DevTexture* texture, uint32_t factor) {
   C.blendTexture = texture;
   C.blendFactor = factor;
   C.blendStateDirty = 1;
+  C.changes++;
   return 0;
 }
 
@@ -140,6 +148,7 @@ void ForgetBoundTexture() {
   C.deviceBlendTexture = nullptr;
   C.textureStateDirty = 1;
   C.blendStateDirty = 1;
+  C.changes++;
 }
 
 int PendingStateDirty() { return C.blendStateDirty || C.textureStateDirty; }
@@ -149,6 +158,7 @@ int BeginSceneOnce() {
   if (!DeviceState.inScene) {
     DevBeginScene();
     DeviceState.inScene = 1;
+    ForgetLastDrawSettings();
   }
   return 0;
 }

@@ -115,6 +115,7 @@ struct StateCacheRecord {
   int fvfKnown;
   int shadersBound;  // a vertex or pixel shader or a declaration may be bound
   int zEnable;
+  uint32_t changes;  // counts the changes of cached values (see ApplyDrawSettings)
 };
 extern StateCacheRecord StateCache;
 

@@ -33,13 +33,25 @@ void SetLibraryConstant(int kind, int reg, const float value[4]) {
   SetShaderConstants(kind, kConstSetLibrary, reg, value, 1, 1);
 }
 
+// The viewport the constant was last worked out for, and its value: every draw checks the
+// constant, and the divisions would otherwise come back once per sprite.
+DevViewport ConvertedViewport;
+float ViewportConstant[4];
+
 void UpdateViewportConstant() {
   const StateCacheRecord& c = StateCache;
   if (!c.viewportKnown || c.viewport.Width == 0 || c.viewport.Height == 0) return;
-  float w = (float)c.viewport.Width, h = (float)c.viewport.Height;
-  float x = (float)c.viewport.X, y = (float)c.viewport.Y;
-  const float v[4] = {2.0f / w, -2.0f / h, -1.0f - 2.0f * x / w, 1.0f + 2.0f * y / h};
-  SetLibraryConstant(kConstVertexFloat, kBaseVsViewportRegister, v);
+  const DevViewport& vp = c.viewport;
+  if (vp.X != ConvertedViewport.X || vp.Y != ConvertedViewport.Y ||
+      vp.Width != ConvertedViewport.Width || vp.Height != ConvertedViewport.Height) {
+    float w = (float)vp.Width, h = (float)vp.Height, x = (float)vp.X, y = (float)vp.Y;
+    ViewportConstant[0] = 2.0f / w;
+    ViewportConstant[1] = -2.0f / h;
+    ViewportConstant[2] = -1.0f - 2.0f * x / w;
+    ViewportConstant[3] = 1.0f + 2.0f * y / h;
+    ConvertedViewport = vp;
+  }
+  SetLibraryConstant(kConstVertexFloat, kBaseVsViewportRegister, ViewportConstant);
 }
 
 // The variant of the cached stage setup, else the base pixel shader.
@@ -125,6 +137,7 @@ DevPixelShader* BoundBase2DPixelShader() { return BaseShadersBound ? BoundPixelS
 void ForgetBaseShaderBinding() {
   BaseShadersBound = 0;
   BoundPixelShader = nullptr;
+  ForgetLastDrawSettings();
 }
 
 }  // namespace LmLib

@@ -132,6 +132,51 @@ TEST_F(PipeDraw, CacheDropsRedundantStates) {
   EXPECT_EQ(SetFilterMode(3), -1);
 }
 
+// A run of sprites sends its states once; a state that other drawing changed between two sprites
+// of the run is put back by the next one.
+TEST_F(PipeDraw, RunsSendTheirStatesOnceAndPutBackWhatOthersChanged) {
+  int g = MakeGraphic(16, 16, true);
+  DrawGraphic(0, 0, g, TRUE);
+  ClearCalls();
+  for (int i = 0; i < 5; i++) DrawGraphic(10 * i, 0, g, TRUE);
+  EXPECT_EQ(StateCalls(), 0);
+  struct Case {
+    const char* name;
+    void (*change)();
+    DevCallId call;
+    uint32_t arg0, arg1;  // the call that puts the state back (arg1 ~0: any)
+  } cases[] = {
+      {"cull mode", [] { SetRenderStateCached(kRsCullMode, 3); }, kCallSetRenderState, kRsCullMode,
+       kCullNone},
+      {"Z test", [] { SetRenderStateCached(kRsZEnableState, 1); }, kCallSetRenderState,
+       kRsZEnableState, 0},
+      {"lighting", [] { SetRenderStateCached(kRsLighting, 1); }, kCallSetRenderState, kRsLighting,
+       0},
+      {"address mode", [] { SetSamplerStateCached(2, kSampAddressV, 1); }, kCallSetSamplerState, 2,
+       kSampAddressV},
+      {"texture", [] { ForgetBoundTexture(); }, kCallSetTexture, 0, ~0u},
+  };
+  for (const Case& c : cases) {
+    c.change();
+    FlushVertexBatch(0);
+    ClearCalls();
+    ASSERT_EQ(DrawGraphic(20, 20, g, TRUE), 0);
+    int found = -1;
+    for (int i = 0; i < SimDevice.callCount && found < 0; i++) {
+      const SimCallRecord& r = SimDevice.calls[i];
+      if (r.id == c.call && (c.arg0 == ~0u || r.arg[0] == c.arg0) &&
+          (c.arg1 == ~0u || r.arg[1] == c.arg1))
+        found = i;
+    }
+    EXPECT_GE(found, 0) << c.name << " put back";
+    ClearCalls();
+    DrawGraphic(30, 20, g, TRUE);
+    EXPECT_EQ(StateCalls(), 0) << c.name << ": the run goes on with nothing to send";
+  }
+  FlushVertexBatch(0);
+  DeleteGraphic(g);
+}
+
 TEST_F(PipeDraw, BlendModesAndAlphaKindsBecomeDeviceStates) {
   int test = MakeGraphic(16, 16, false), alpha = MakeGraphic(16, 16, true);
   struct Case {
