@@ -18,7 +18,7 @@ namespace LmLib {
 // per power of two, so at most a third of a block is slack); larger ones are rarer and go
 // back to the heap at once.
 constexpr uint32_t kAllocLargestKept = 32768;
-constexpr int kAllocClasses = 22;
+constexpr int kAllocClasses = 22;  // 16 and 32, then two per power of two up to 32 KiB
 // What one thread may keep away from the heap: a frame's worth of small records, not a burst.
 constexpr size_t kAllocKeptBytesPerThread = 256 * 1024;
 
@@ -79,17 +79,21 @@ void LeaveExclusive();
 AllocThreadRecord* FirstAllocRecord();
 
 // Sizes, classes and reuse.
-inline int AllocClassOf(uint32_t size) {
+constexpr int AllocClassOf(uint32_t size) {
   if (size <= 32) return size <= 16 ? 0 : 1;
   const int power = 31 - __builtin_clz(size - 1);  // 2^power < size <= 2^(power+1)
   const int upperHalf = ((size - 1) >> (power - 1)) & 1;
   return 2 + 2 * (power - 5) + upperHalf;
 }
-inline uint32_t AllocClassCapacity(int klass) {
+constexpr uint32_t AllocClassCapacity(int klass) {
   if (klass < 2) return 16u << klass;
   const int power = 5 + (klass - 2) / 2;
   return (klass & 1) ? 2u << power : 3u << (power - 1);
 }
+static_assert(AllocClassOf(kAllocLargestKept) == kAllocClasses - 1 &&
+                  AllocClassCapacity(kAllocClasses - 1) == kAllocLargestKept,
+              "the last class holds the largest kept block");
+
 // User bytes the heap block behind a block of this size has room for.
 inline uint32_t AllocCapacity(uint32_t size) {
   return size <= kAllocLargestKept ? AllocClassCapacity(AllocClassOf(size)) : size;
