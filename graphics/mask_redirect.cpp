@@ -106,16 +106,19 @@ void CopyWorkRows(void*, int left, int top, int right, int bottom) {
   CopyRows(&MaskScreen.softWork, MaskScreen.softTarget, left, top, right, bottom);
 }
 
-void ApplyInSoftware() {
-  MaskScreenRecord& m = MaskScreen;
-  if (!MemImgIsValid(m.softTarget) || !MemImgIsValid(&m.softWork)) return;
-  ForEachOpenRect(m.softTarget->width, m.softTarget->height, CopyWorkRows, nullptr);
-  CopyRows(m.softTarget, &m.softWork, 0, 0, m.softTarget->width, m.softTarget->height);
-}
-
 bool SameLayout(const MEMIMG* a, const MEMIMG* b) {
   return a->width == b->width && a->height == b->height && a->base->type == b->base->type &&
          a->base->palette == b->base->palette && a->base->alpha == b->base->alpha;
+}
+
+void ApplyInSoftware() {
+  MaskScreenRecord& m = MaskScreen;
+  // The rows are copied by the target's size: a copy of any other layout is never written back.
+  if (!MemImgIsValid(m.softTarget) || !MemImgIsValid(&m.softWork) ||
+      !SameLayout(m.softTarget, &m.softWork))
+    return;
+  ForEachOpenRect(m.softTarget->width, m.softTarget->height, CopyWorkRows, nullptr);
+  CopyRows(m.softTarget, &m.softWork, 0, 0, m.softTarget->width, m.softTarget->height);
 }
 
 int StepInInSoftware() {
