@@ -41,7 +41,9 @@ void Dispatch(int ms) {
 }
 
 bool Activate(HWND window) {
-  for (int attempt = 0; attempt < 20 && GetForegroundWindow() != window; attempt++) {
+  // A loaded machine may take a while; no window manager stands in the way.
+  const DWORD start = GetTickCount();
+  while (GetForegroundWindow() != window && GetTickCount() - start < 5000) {
     SetForegroundWindow(window);
     Dispatch(20);
   }
@@ -441,6 +443,28 @@ TEST_P(Pads, KeyMappingTable) {
     CheckAnyKey(InputKindKeyboard);
     EXPECT_EQ(ReadPadState(c.padId), 0);
   }
+}
+
+TEST_P(Pads, KeyTappedBetweenTwoReadsIsSeenOnce) {
+  AddPad("Pad A");
+  DirectInputKeyboardOnNewSystems = 1;
+  Start();
+  EXPECT_EQ(ReadPadState(PadUseKeyMapping), 0);
+  // Down and up again before the library looks: only the keyboard's event buffer saw it.
+  SimSetKey(KeyZ, 1);
+  SimSetKey(KeyZ, 0);
+  SimSetKey(KeyRight, 1);
+  SimSetKey(KeyRight, 0);
+  EXPECT_EQ(ReadPadState(PadUseKeyMapping), PadInputButton1 | PadInputRight);
+  // Within one millisecond every query answers from the same look at the keyboard; the next
+  // look no longer holds the tap that was read.
+  Sleep(2);
+  EXPECT_EQ(ReadPadState(PadUseKeyMapping), 0);
+  SimSetKey(KeyX, 1);
+  SimSetKey(KeyX, 0);
+  EXPECT_EQ(IsKeyDown(KeyX), 1);
+  Sleep(2);
+  EXPECT_EQ(IsKeyDown(KeyX), 0);
 }
 
 // ---- Force feedback ---------------------------------------------------------------------------
