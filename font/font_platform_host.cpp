@@ -6,7 +6,7 @@
 
 namespace LmLib {
 
-HostFontRecord HostFont = {2, 0, 0, 0, 0, 0, 0, 0, {}, 0};
+HostFontRecord HostFont = {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, {}, 0};
 
 void HostFontReset() {
   memset(&HostFont, 0, sizeof(HostFont));
@@ -88,6 +88,7 @@ void PlatformGlyphClose(PlatformGlyphContext* c) {
 
 int PlatformGlyphOutline(PlatformGlyphContext* c, unsigned code, int gray, PlatformGlyphInfo* info,
                          void* buffer, uint32_t bufferSize) {
+  HostFont.outlineCalls++;
   if (HostFont.failCode && code == HostFont.failCode) return -1;
   int h = c->height, ascent = h - h / 8;
   bool space = code == 0x20 || code == 0x8140;
@@ -95,6 +96,10 @@ int PlatformGlyphOutline(PlatformGlyphContext* c, unsigned code, int gray, Platf
   int bh = space ? 1 : (3 * h) / 4;
   if (w < 1) w = 1;
   if (bh < 1) bh = 1;
+  if (HostFont.boxScale > 1 && !space) {
+    w *= HostFont.boxScale;
+    bh *= HostFont.boxScale;
+  }
   info->blackBoxX = w;
   info->blackBoxY = bh;
   info->originX = 1;

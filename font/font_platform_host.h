@@ -6,7 +6,8 @@
 // tmHeight h, internal leading h x leadingSixteenths / 16, ascent h - h / 8, tmMaxCharWidth
 // h (or maxCharWidth when set). Glyphs: a single-byte character has a black box of
 // (h / 2 - 1) x (3h / 4), a double-byte one (h - 2) x (3h / 4), origin (1, ascent - 1),
-// advance box width + 2; the spaces have an empty bitmap. Pixels follow HostGlyphLevel.
+// advance box width + 2 (boxScale multiplies box and advance); the spaces have an empty bitmap.
+// Pixels follow HostGlyphLevel. As GDI does, a bitmap asked for with too small a buffer fails.
 namespace LmLib {
 
 struct HostFontRecord {
@@ -17,7 +18,9 @@ struct HostFontRecord {
   unsigned failCode;  // GetGlyphOutline fails for this code (0: none)
   int liveFonts;
   int liveContexts;
-  int glyphCalls;  // bitmap requests
+  int glyphCalls;    // bitmap requests
+  int outlineCalls;  // every GetGlyphOutline call: size questions, bitmaps and refusals
+  int boxScale;      // 2 or more: black boxes that many times larger (wider than any cell)
   // The last creations: face ("" for none), height, platform character set, italic.
   struct Creation {
     char face[64];

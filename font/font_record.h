@@ -64,10 +64,11 @@ struct FontRecord {
   uint8_t* staging;
   int useTexture;
   int ascent;  // of the platform font, for the glyphs' y offsets
-  // Cells rendered but not yet written to the cache texture: a run of glyphs is uploaded as
-  // one rectangle (x, y, right, bottom in the staging image; empty when right is 0).
-  int deferUpload;
+  // Cells rendered but not yet written to the cache texture, as one rectangle of the body half
+  // (x, y, right, bottom in the staging image; empty when right is 0). They are written with
+  // one lock just before the next batch is drawn, so the glyphs a frame misses cost one write.
   int dirtyLeft, dirtyTop, dirtyRight, dirtyBottom;
+  int writeQueued;  // the font is in the list of fonts whose cells wait for the next batch
 };
 
 struct FontSettingsRecord {
@@ -110,11 +111,22 @@ int NextCharacter(const char* text, int i, int length, int charSet, unsigned* lo
                   unsigned* platformCode);
 
 // Cache (glyph_cache.cpp).
+// One run of glyph rendering: the platform context with the font selected and a scratch block
+// for the bitmaps, reused from glyph to glyph.
+struct PlatformGlyphContext;
+struct GlyphRun {
+  PlatformGlyphContext* context;
+  uint8_t* scratch;
+  uint32_t scratchSize;
+};
+// Ends the program when no context can be had, as rendering a glyph without one would.
+int OpenGlyphRun(FontRecord* f, GlyphRun* run);
+void CloseGlyphRun(GlyphRun* run);
 void ResetGlyphCache(FontRecord* f);
 // Renders every character of the text that is not cached yet; 0, or -1 when one could not be.
 int CacheTextCharacters(FontRecord* f, const char* text, int length);
 // Renders one character into the next slot (evicting the oldest glyph): 0, or -1.
-int RenderGlyph(FontRecord* f, void* context, unsigned lookupCode, unsigned platformCode);
+int RenderGlyph(FontRecord* f, GlyphRun* run, unsigned lookupCode, unsigned platformCode);
 // The slot of a character, rendering it first when it is not cached; null when it cannot be.
 GlyphSlot* GlyphFor(FontRecord* f, unsigned lookupCode, unsigned platformCode);
 
@@ -133,9 +145,17 @@ uint32_t GlyphPixel(const ColorFormat* format, int level);
 
 // Texture cache (font_texture_cache.cpp).
 int CreateCacheTexture(FontRecord* f);
-int UploadCell(FontRecord* f, int slot);
-// Writes the cells rendered since the last upload (deferred uploads) in one rectangle.
+// Writes the cells rendered since the last upload in one rectangle (one lock for both halves).
 int UploadDirtyCells(FontRecord* f);
+// A cell at (x, y) of the staging image was rendered: it joins the rectangle to write.
+void MarkCellWritten(FontRecord* f, int x, int y);
+// Writes the rendered cells now unless they wait for the next batch (no one holds writes back
+// while the font system is not started, e.g. in a program of its own around the cache).
+void WriteCellsUnlessDeferred(FontRecord* f);
+// Writes every font's waiting cells; the font system puts it before every batch drawn.
+void WriteWaitingCells();
+void StartDeferredCellWrites();
+void EndDeferredCellWrites();
 void ReleaseCacheTexture(FontRecord* f);
 
 // Creation (font_create.cpp).

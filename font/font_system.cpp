@@ -104,6 +104,7 @@ int FontSystemStart() {
     return -1;
   FontSystem.started = 1;
   FontSystem.defaultFont = -1;
+  StartDeferredCellWrites();
   SetDefaultSettings();
   InitialiseFonts(1);
   return 0;
@@ -114,6 +115,7 @@ int FontSystemEnd() {
   InitialiseFonts(0);
   if (FontSystem.defaultFont != -1) DeleteFont(FontSystem.defaultFont);
   FontSystem.defaultFont = -1;
+  EndDeferredCellWrites();
   HandleTableTerm(&FontTable);
   FontSystem.started = 0;
   return 0;

@@ -1,10 +1,12 @@
 // The texture cache of a font: one 16-bit graphic holding the glyph cells (and, for edged
-// fonts, their edges in a right half), filled cell by cell from the staging image.
+// fonts, their edges in a right half), filled from the staging image: the cells rendered since
+// the last batch was drawn go up together, with one lock, just before the next batch is drawn.
 #include <cstring>
 
 #include "core/log.h"
 #include "file/main_thread_calls.h"
 #include "font/font_record.h"
+#include "graphics/batch_hooks.h"
 #include "graphics/device/device_ops.h"
 #include "graphics/device_formats.h"
 #include "graphics/graphic_record.h"
@@ -13,6 +15,12 @@
 namespace LmLib {
 
 namespace {
+
+// Fonts with cells waiting for the next batch, by handle (more fonts than the table holds only
+// through handles made again, which write at once when the list is full).
+constexpr int kMaxWaitingFonts = 64;
+int WaitingFonts[kMaxWaitingFonts];
+int WaitingFontCount = 0;
 
 void FillStaging(FontRecord* f) {
   uint32_t clear = GlyphPixel(&f->glyphFormat, 0);
@@ -137,27 +145,66 @@ int CreateCacheTexture(FontRecord* f) {
   return CreateOnThisThread(f);
 }
 
-int UploadCell(FontRecord* f, int slot) {
-  if (f->bodyGraphic < 0 || !f->staging) return -1;
-  int x, y;
-  CellPosition(f, slot, &x, &y);
-  int w = f->cellSize < f->textureWidth - x ? f->cellSize : f->textureWidth - x;
-  int r = TransferRect(f, x, y, w, f->cellSize);
-  if (r == 0 && (f->fontType & kFontEdgeBit))
-    r = TransferRect(f, x + f->textureWidth, y, w, f->cellSize);
-  return r;
-}
-
 int UploadDirtyCells(FontRecord* f) {
   if (f->dirtyRight == 0) return 0;
   int x = f->dirtyLeft, y = f->dirtyTop, w = f->dirtyRight - x, h = f->dirtyBottom - y;
   f->dirtyLeft = f->dirtyTop = f->dirtyRight = f->dirtyBottom = 0;
-  if (f->bodyGraphic < 0 || !f->staging) return -1;
+  // A cache texture lost with the device comes back blank with an empty cache: nothing to write.
+  if (f->textureLost || f->bodyGraphic < 0 || !f->staging) return -1;
   // The edge half never spills into the body: the rectangle stops at the half's edge.
   if (w > f->textureWidth - x) w = f->textureWidth - x;
-  int r = TransferRect(f, x, y, w, h);
-  if (r == 0 && (f->fontType & kFontEdgeBit)) r = TransferRect(f, x + f->textureWidth, y, w, h);
-  return r;
+  // An edged font's rectangle reaches on into the same cells of the edge half, so both halves go
+  // up with one lock; what lies between is the staging image's own copy, written back unchanged.
+  if (f->fontType & kFontEdgeBit) w += f->textureWidth;
+  return TransferRect(f, x, y, w, h);
+}
+
+void MarkCellWritten(FontRecord* f, int x, int y) {
+  int right = x + f->cellSize, bottom = y + f->cellSize;
+  if (f->dirtyRight == 0) {
+    f->dirtyLeft = x;
+    f->dirtyTop = y;
+    f->dirtyRight = right;
+    f->dirtyBottom = bottom;
+  } else {
+    if (x < f->dirtyLeft) f->dirtyLeft = x;
+    if (y < f->dirtyTop) f->dirtyTop = y;
+    if (right > f->dirtyRight) f->dirtyRight = right;
+    if (bottom > f->dirtyBottom) f->dirtyBottom = bottom;
+  }
+  if (f->writeQueued || BatchHooks.beforeFlush != WriteWaitingCells ||
+      WaitingFontCount == kMaxWaitingFonts)
+    return;
+  WaitingFonts[WaitingFontCount++] = f->header.handle;
+  f->writeQueued = 1;
+}
+
+void WriteCellsUnlessDeferred(FontRecord* f) {
+  if (f->useTexture && f->dirtyRight != 0 && !f->writeQueued) UploadDirtyCells(f);
+}
+
+void WriteWaitingCells() {
+  // The list is taken first: a font queued again while these are written waits for the next
+  // batch, and a font deleted since it was queued is no longer found.
+  int handles[kMaxWaitingFonts];
+  int count = WaitingFontCount;
+  memcpy(handles, WaitingFonts, sizeof(int) * (size_t)count);
+  WaitingFontCount = 0;
+  for (int i = 0; i < count; i++)
+    if (FontRecord* f = FontCheckManaged(handles[i])) {
+      f->writeQueued = 0;
+      UploadDirtyCells(f);
+    }
+}
+
+void StartDeferredCellWrites() {
+  WaitingFontCount = 0;
+  BatchHooks.beforeFlush = WriteWaitingCells;
+}
+
+void EndDeferredCellWrites() {
+  BatchHooks.beforeFlush = nullptr;
+  WaitingFontCount = 0;
 }
 
 void ReleaseCacheTexture(FontRecord* f) {

@@ -79,14 +79,75 @@ void ResetGlyphCache(FontRecord* f) {
   for (int i = 0; i < f->capacity; i++) f->slots[i].index = i;
   f->slots[f->capacity].index = -1;
   f->nextSlot = 0;
+  // Cells rendered before are no longer looked up: they need not be written.
+  f->dirtyLeft = f->dirtyTop = f->dirtyRight = f->dirtyBottom = 0;
 }
 
-int RenderGlyph(FontRecord* f, void* context, unsigned lookupCode, unsigned platformCode) {
+int OpenGlyphRun(FontRecord* f, GlyphRun* run) {
+  run->context = PlatformGlyphOpen(f->platformFont);
+  if (!run->context) GraphicsFatalError("テキストキャッシュサーフェスのＤＣの取得に失敗しました");
+  // Room for the bitmap of a glyph up to twice the cell each way, with its levels behind it, so
+  // that the usual glyph takes one platform call: asking for the size first costs nearly as
+  // much as the bitmap itself.
+  int side = 2 * (f->cellSize > 0 ? f->cellSize : 1);
+  uint32_t bitmap = (uint32_t)((side + 3) & ~3) * (uint32_t)side;
+  run->scratchSize = bitmap + (uint32_t)side * (uint32_t)side;
+  run->scratch = static_cast<uint8_t*>(TrackedAlloc(run->scratchSize, "", 0));
+  if (!run->scratch) run->scratchSize = 0;
+  return 0;
+}
+
+void CloseGlyphRun(GlyphRun* run) {
+  PlatformGlyphClose(run->context);
+  run->context = nullptr;
+  if (run->scratch) TrackedFree(run->scratch);
+  run->scratch = nullptr;
+  run->scratchSize = 0;
+}
+
+namespace {
+
+constexpr uint64_t kLargestGlyphBytes = 64u << 20;
+
+uint64_t BlackBoxBytes(const PlatformGlyphInfo* info) {
+  int w = info->blackBoxX > 0 ? info->blackBoxX : 0, h = info->blackBoxY > 0 ? info->blackBoxY : 0;
+  return (uint64_t)w * (uint64_t)h;
+}
+
+// The glyph's bitmap in the run's scratch block: one call when it fits, else the size first and
+// a block of its own (*own, freed by the caller). Returns the bitmap's size or -1.
+int FetchGlyph(GlyphRun* run, unsigned code, int gray, PlatformGlyphInfo* info, uint8_t** bits,
+               uint8_t** own) {
+  *own = nullptr;
+  *bits = run->scratch;
+  int half = (int)(run->scratchSize / 2);
+  if (run->scratch) {
+    memset(run->scratch, 0, (size_t)half);
+    int size = PlatformGlyphOutline(run->context, code, gray, info, run->scratch, (uint32_t)half);
+    // The levels go behind the bitmap: they need one byte per pixel of the black box.
+    if (size >= 0 && BlackBoxBytes(info) <= run->scratchSize - (uint32_t)half) return size;
+  }
+  // Too large for the scratch block, an empty glyph (for which the platform refuses a buffer) or
+  // a failure: ask as the platform asks to be asked.
+  int size = PlatformGlyphOutline(run->context, code, gray, info, nullptr, 0);
+  if (size <= 0) return size;
+  // A black box no glyph has is a failure, not a block of gigabytes.
+  uint64_t bytes = (uint64_t)(uint32_t)size + BlackBoxBytes(info);
+  if (bytes > kLargestGlyphBytes) return -1;
+  *own = static_cast<uint8_t*>(TrackedAllocZeroed((uint32_t)bytes, "", 0));
+  if (!*own) GraphicsFatalError("アンチエイリアス文字取得用バッファの確保に失敗しました");
+  *bits = *own;
+  return PlatformGlyphOutline(run->context, code, gray, info, *own, (uint32_t)size);
+}
+
+}  // namespace
+
+int RenderGlyph(FontRecord* f, GlyphRun* run, unsigned lookupCode, unsigned platformCode) {
   if (f->capacity <= 0) return -1;
   GlyphSlot* s = &f->slots[f->nextSlot];
   if (s->inUse && s->lookup) {
     // The oldest glyph goes. Quads still waiting in the batch may show its cell, so they are
-    // drawn before the cell changes.
+    // drawn (after the cells they show are written) before the cell changes.
     if (f->useTexture) FlushVertexBatch(0);
     s->lookup->cached = 0;
     s->lookup->slot = nullptr;
@@ -96,17 +157,19 @@ int RenderGlyph(FontRecord* f, void* context, unsigned lookupCode, unsigned plat
   s->index = index;
   ClearCell(f, f->nextSlot);
 
-  auto* ctx = static_cast<PlatformGlyphContext*>(context);
   int gray = (f->fontType & kFontAntialiasBit) ? 1 : 0;
   PlatformGlyphInfo info = {};
-  int size = PlatformGlyphOutline(ctx, platformCode, gray, &info, nullptr, 0);
+  uint8_t *bits, *own;
+  int size = FetchGlyph(run, platformCode, gray, &info, &bits, &own);
   if (size < 0) {
+    if (own) TrackedFree(own);
     LogAdd("GetGlyphOutline 関数が失敗しました\n");
     return -1;
   }
   GlyphLookup* entry = &f->lookup[lookupCode & 0xFFFF];
   s->advance = (int16_t)info.cellIncX;
   if (lookupCode == kHalfWidthSpace || lookupCode == kFullWidthSpace) {
+    if (own) TrackedFree(own);
     FillSlot(f, s, entry);
     return 0;
   }
@@ -120,50 +183,26 @@ int RenderGlyph(FontRecord* f, void* context, unsigned lookupCode, unsigned plat
   if (h < 0) h = 0;
   s->width = (int16_t)w;
   s->height = (int16_t)h;
+  int x, y;
+  CellPosition(f, f->nextSlot, &x, &y);
   if (size > 0 && w > 0 && h > 0) {
-    auto* buffer = static_cast<uint8_t*>(
-        TrackedAllocZeroed((uint32_t)size + (uint32_t)info.blackBoxX * h, "", 0));
-    if (!buffer) GraphicsFatalError("アンチエイリアス文字取得用バッファの確保に失敗しました");
-    if (PlatformGlyphOutline(ctx, platformCode, gray, &info, buffer, (uint32_t)size) < 0) {
-      TrackedFree(buffer);
-      LogAdd("GetGlyphOutline 関数が失敗しました\n");
-      return -1;
-    }
-    uint8_t* levels = buffer + size;
-    ToLevels(buffer, (uint32_t)size, gray, info.blackBoxX, h, levels);
+    uint8_t* levels = bits + size;
+    memset(levels, 0, (size_t)info.blackBoxX * h);
+    ToLevels(bits, (uint32_t)size, gray, info.blackBoxX, h, levels);
     // ToLevels wrote rows of the platform's width; re-pack them when the box was cut.
     if (info.blackBoxX != w)
-      for (int y = 0; y < h; y++)
-        memmove(levels + (size_t)y * w, levels + (size_t)y * info.blackBoxX, (size_t)w);
-    int x, y;
-    CellPosition(f, f->nextSlot, &x, &y);
+      for (int row = 0; row < h; row++)
+        memmove(levels + (size_t)row * w, levels + (size_t)row * info.blackBoxX, (size_t)w);
     if (f->useTexture) {
       EncodeStagingGlyph(f, levels, w, h, x, y);
     } else if (f->memCache) {
       EncodeMemoryGlyph(f, levels, w, h,
                         f->memCache + (size_t)f->nextSlot * f->cellSize * f->memPitch);
     }
-    TrackedFree(buffer);
   }
-  if (f->useTexture) {
-    if (f->deferUpload) {
-      int x, y;
-      CellPosition(f, f->nextSlot, &x, &y);
-      if (f->dirtyRight == 0) {
-        f->dirtyLeft = x;
-        f->dirtyTop = y;
-        f->dirtyRight = x + f->cellSize;
-        f->dirtyBottom = y + f->cellSize;
-      } else {
-        if (x < f->dirtyLeft) f->dirtyLeft = x;
-        if (y < f->dirtyTop) f->dirtyTop = y;
-        if (x + f->cellSize > f->dirtyRight) f->dirtyRight = x + f->cellSize;
-        if (y + f->cellSize > f->dirtyBottom) f->dirtyBottom = y + f->cellSize;
-      }
-    } else {
-      UploadCell(f, f->nextSlot);
-    }
-  }
+  if (own) TrackedFree(own);
+  // The cell goes to the texture with the others of this frame, before the batch drawing them.
+  if (f->useTexture) MarkCellWritten(f, x, y);
   FillSlot(f, s, entry);
   return 0;
 }
@@ -191,15 +230,11 @@ int CacheTextCharacters(FontRecord* f, const char* text, int length) {
   }
   for (int i = 0; i < n; i++) f->lookup[codes[2 * i] & 0xFFFF].cached = 0;
   if (n > 0) {
-    PlatformGlyphContext* ctx = PlatformGlyphOpen(f->platformFont);
-    if (!ctx) GraphicsFatalError("テキストキャッシュサーフェスのＤＣの取得に失敗しました");
-    // Writing to the texture costs far more than a cell's pixels (the driver may move the whole
-    // texture), so the new cells go up together.
-    f->deferUpload = 1;
-    for (int i = 0; i < n; i++) RenderGlyph(f, ctx, codes[2 * i], codes[2 * i + 1]);
-    f->deferUpload = 0;
-    PlatformGlyphClose(ctx);
-    if (f->useTexture) UploadDirtyCells(f);
+    GlyphRun run;
+    OpenGlyphRun(f, &run);
+    for (int i = 0; i < n; i++) RenderGlyph(f, &run, codes[2 * i], codes[2 * i + 1]);
+    CloseGlyphRun(&run);
+    WriteCellsUnlessDeferred(f);
   }
   if (codes != fixed) TrackedFree(codes);
   return 0;
@@ -213,10 +248,11 @@ GlyphSlot* GlyphFor(FontRecord* f, unsigned lookupCode, unsigned platformCode) {
   GlyphLookup* e = &f->lookup[lookupCode & 0xFFFF];
   if (e->cached == 1 && e->slot) return e->slot;
   // A text with more different characters than the cache holds renders the rest one by one.
-  PlatformGlyphContext* ctx = PlatformGlyphOpen(f->platformFont);
-  if (!ctx) GraphicsFatalError("テキストキャッシュサーフェスのＤＣの取得に失敗しました");
-  int r = RenderGlyph(f, ctx, lookupCode, platformCode);
-  PlatformGlyphClose(ctx);
+  GlyphRun run;
+  OpenGlyphRun(f, &run);
+  int r = RenderGlyph(f, &run, lookupCode, platformCode);
+  CloseGlyphRun(&run);
+  WriteCellsUnlessDeferred(f);
   return r == 0 && e->cached == 1 ? e->slot : nullptr;
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/memory.h"
 #include "file/main_thread_calls.h"
+#include "graphics/batch_hooks.h"
 #include "graphics/device/device_ops.h"
 #include "graphics/render_state.h"
 #include "graphics/present_link.h"
@@ -13,6 +14,7 @@
 namespace LmLib {
 
 VertexBatchRecord VertexBatch;
+BatchHooksRecord BatchHooks = {nullptr};
 int BatchDrawCalls = 0;
 
 namespace {
@@ -106,6 +108,7 @@ int FlushVertexBatch(int fromOtherThread) {
     return 0;
   }
   if (!PresentDrawingStopped() && DeviceState.device) {
+    if (BatchHooks.beforeFlush) BatchHooks.beforeFlush();
     BeginSceneOnce();
     int n = b.count, prims;
     switch (b.primitive) {

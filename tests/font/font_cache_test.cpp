@@ -2,8 +2,10 @@
 // device and the synthetic platform font of the host build.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/log.h"
 #include "font/font.h"
@@ -143,6 +145,7 @@ TEST_F(FontCache, TextureGlyphsCarryThePlatformLevels) {
     int h = CreateFontToHandle("HostSans", 16, 6, type);
     ASSERT_GE(h, 0);
     ASSERT_EQ(DrawTextWithFont(10, 10, "A", 0xFFFFFF, h), 0);
+    FlushVertexBatch(0);  // the new cell reaches the texture before the batch drawing it
     FontRecord* f = Font(h);
     GlyphSlot* s = f->lookup['A'].slot;
     ASSERT_NE(s, nullptr);
@@ -289,6 +292,137 @@ std::string DistinctCharacters(int count) {
       text += (char)trail;
     }
   return text;
+}
+
+// Stands in for the rasteriser: every quad drawn from the watched font's cache texture must find
+// its character's glyph in the cell it shows at the moment its batch is drawn.
+struct GlyphQuadCheck {
+  FontRecord* font;
+  int quads, edgeQuads, wrongPixels;
+};
+GlyphQuadCheck QuadCheck;
+
+int Round(float v) { return (int)(v + (v < 0 ? -0.5f : 0.5f)); }
+
+void CheckGlyphQuads(uint32_t, uint32_t triangles, const void* data, uint32_t stride) {
+  FontRecord* f = QuadCheck.font;
+  if (!f || stride != sizeof(Vertex2DTex)) return;
+  GraphicRecord* g = GraphicCheck(f->bodyGraphic);
+  SimObject* t = SimCast(g->textureSet->tiles[0].texture, kSimTexture);
+  const auto* v = static_cast<const Vertex2DTex*>(data);
+  int gray = (f->fontType & kFontAntialiasBit) != 0;
+  int e = (f->fontType & kFontEdgeBit) ? f->edgeSize : 0;
+  for (uint32_t q = 0; q + 1 < triangles; q += 2, v += 6) {
+    float u0 = v[0].u, v0 = v[0].v, u1 = v[0].u, v1 = v[0].v;
+    for (int i = 1; i < 6; i++) {
+      u0 = std::min(u0, v[i].u), v0 = std::min(v0, v[i].v);
+      u1 = std::max(u1, v[i].u), v1 = std::max(v1, v[i].v);
+    }
+    int left = Round(u0 * (float)t->width), top = Round(v0 * (float)t->height);
+    int w = Round((u1 - u0) * (float)t->width), h = Round((v1 - v0) * (float)t->height);
+    if (left >= f->textureWidth) {
+      QuadCheck.edgeQuads++;
+      continue;
+    }
+    const GlyphSlot* s = &f->slots[(left - 1) / f->cellSize * f->rows + (top - 1) / f->cellSize];
+    unsigned code = (unsigned)(s->lookup - f->lookup);
+    int bw = s->width - 2 * e, bh = s->height - 2 * e;
+    for (int y = 0; y < h; y++)
+      for (int x = 0; x < w; x++) {
+        int bx = x - e, by = y - e;
+        int level =
+            bx >= 0 && by >= 0 && bx < bw && by < bh ? HostGlyphLevel(code, bx, by, gray) : 0;
+        uint16_t p;
+        memcpy(&p, t->pixels[0] + (size_t)(top + y) * t->pitch[0] + (size_t)(left + x) * 2, 2);
+        int alpha = gray ? p >> 12 : p >> 15;
+        QuadCheck.wrongPixels += alpha != (gray ? (level ? level - 1 : 0) : (level ? 1 : 0));
+      }
+    QuadCheck.quads++;
+  }
+}
+
+void WatchGlyphQuads(FontRecord* f) {
+  QuadCheck = GlyphQuadCheck{f, 0, 0, 0};
+  SimDevice.drawHook = f ? CheckGlyphQuads : nullptr;
+}
+
+// Lines of distinct double-byte characters, none drawn before.
+std::vector<std::string> NewLines(int lines, int perLine) {
+  std::string all = DistinctCharacters(lines * perLine);
+  std::vector<std::string> out;
+  for (int i = 0; i < lines; i++) out.push_back(all.substr((size_t)i * 2 * perLine, 2 * perLine));
+  return out;
+}
+
+TEST_F(FontCache, NewGlyphsReachTheTextureInOneWriteBeforeTheBatchDrawingThem) {
+  struct Case {
+    const char* what;
+    int type, edge, cacheSize, boxScale;
+    int boxBetweenLines;  // a filled box between the lines: a batch of its own each time
+    int lines, perLine;
+    int maxWrites;      // texture locks in all (-1: no bound)
+    int callsPerGlyph;  // GetGlyphOutline calls for each new glyph
+  } cases[] = {
+      {"plain", 0, -1, 0, 1, 0, 10, 12, 1, 1},
+      {"anti-aliased", 2, -1, 0, 1, 0, 10, 12, 1, 1},
+      // A white body and a black edge are batches of their own (one modulates the colour, the
+      // other does not), so each line's first batch writes its new cells, both halves at once.
+      {"edged", 1, 2, 0, 1, 0, 10, 12, 10, 1},
+      {"a box between the lines", 2, -1, 0, 1, 1, 10, 12, 10, 1},
+      {"black boxes cut to the cell", 0, -1, 0, 3, 0, 3, 8, 1, 1},
+      {"black boxes beyond the scratch block", 2, -1, 0, 4, 0, 3, 8, 1, 3},
+      {"a cache of four cells, reused within the line", 0, -1, 3, 1, 0, 2, 12, -1, 1},
+  };
+  for (const Case& c : cases) {
+    FontSystem.requestedCacheSize = c.cacheSize;
+    HostFont.boxScale = c.boxScale;
+    int h = CreateFontToHandle("HostSans", 16, 6, c.type, -1, c.edge);
+    ASSERT_GE(h, 0) << c.what;
+    FontRecord* f = Font(h);
+    std::vector<std::string> lines = NewLines(c.lines, c.perLine);
+    FlushVertexBatch(0);
+    WatchGlyphQuads(f);
+    SimDevice.callCount = 0;
+    HostFont.outlineCalls = 0;
+    for (size_t i = 0; i < lines.size(); i++) {
+      if (c.boxBetweenLines && i > 0) DrawFilledBox(600, 0, 610, 10, 0xFF0000);
+      ASSERT_EQ(DrawTextWithFont(0, 20 * (int)i, lines[i].c_str(), 0xFFFFFF, h), 0) << c.what;
+    }
+    int writesBeforeTheLastBatch = SimCountCalls(kCallTextureLockRect);
+    FlushVertexBatch(0);
+    int writes = SimCountCalls(kCallTextureLockRect);
+    EXPECT_GE(writes, 1) << c.what;
+    if (c.maxWrites >= 0) EXPECT_LE(writes, c.maxWrites) << c.what;
+    // Lines drawn into one batch write nothing until it is sent.
+    if (c.maxWrites == 1) EXPECT_EQ(writesBeforeTheLastBatch, 0) << c.what;
+    int glyphs = c.lines * c.perLine;
+    EXPECT_EQ(QuadCheck.quads, glyphs) << c.what;
+    EXPECT_EQ(QuadCheck.edgeQuads, c.edge > 0 ? glyphs : 0) << c.what;
+    EXPECT_EQ(QuadCheck.wrongPixels, 0) << c.what;
+    EXPECT_EQ(HostFont.outlineCalls, glyphs * c.callsPerGlyph) << c.what;
+    WatchGlyphQuads(nullptr);
+    DeleteFont(h);
+  }
+  HostFont.boxScale = 0;
+}
+
+TEST_F(FontCache, AFontDeletedWithCellsWaitingDrawsThemBeforeItGoes) {
+  int h = CreateFontToHandle("HostSans", 16, 6, 2);
+  ASSERT_GE(h, 0);
+  FlushVertexBatch(0);
+  WatchGlyphQuads(Font(h));
+  ASSERT_EQ(DrawTextWithFont(0, 0, NewLines(1, 12)[0].c_str(), 0xFFFFFF, h), 0);
+  // Its texture is the one the batch draws from: deleting it sends the batch, cells first.
+  EXPECT_EQ(DeleteFont(h), 0);
+  EXPECT_EQ(QuadCheck.quads, 12);
+  EXPECT_EQ(QuadCheck.wrongPixels, 0);
+  WatchGlyphQuads(nullptr);
+  // Nothing is left waiting for the font that is gone.
+  DrawFilledBox(0, 0, 4, 4, 0xFFFFFF);
+  SimDevice.callCount = 0;
+  FlushVertexBatch(0);
+  EXPECT_EQ(SimCountCalls(kCallTextureLockRect), 0);
+  EXPECT_EQ(SimCountCalls(kCallDrawPrimitiveUP), 1);
 }
 
 TEST_F(FontCache, TheCharacterAfterAFullCacheEvictsTheFirst) {
