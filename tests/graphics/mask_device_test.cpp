@@ -351,7 +351,11 @@ void RunTable(int software, int samples = 0) {
   // Masks go with their handles; what they stamped stays.
   for (int h : handles) EXPECT_EQ(LmLib::DeleteMask(h), 0);
   EXPECT_EQ(LmLib::DrawMask(0, 0, handles[kBox], LmLib::MaskCover), -1);
+  // The library ends with the mask screen in use and a working copy held: nothing is left.
+  ASSERT_EQ(LmLib::SetUseMaskScreen(1), 0);
+  ASSERT_EQ(LmLib::DrawBox(0, 0, 10, 10, 0xFFFFFF, 1), 0);
   Stop();
+  EXPECT_EQ(LmLib::AllocCount(), 0) << "blocks left after EndLibrary";
   LmLib::SetMultiSample(0, 0);
 }
 
