@@ -40,6 +40,20 @@ void BecomeActive() {
   ReacquireDevices();
 }
 
+// Whether the display is in the mode the desktop is set to (nothing to restore then). Under
+// Wine every display-settings change keeps a few handles for good, so an unneeded one is not
+// made on each deactivation.
+bool DisplayInDesktopMode() {
+  DEVMODEA now = {}, desktop = {};
+  now.dmSize = desktop.dmSize = sizeof(DEVMODEA);
+  if (!EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &now) ||
+      !EnumDisplaySettingsA(nullptr, ENUM_REGISTRY_SETTINGS, &desktop))
+    return false;
+  return now.dmPelsWidth == desktop.dmPelsWidth && now.dmPelsHeight == desktop.dmPelsHeight &&
+         now.dmBitsPerPel == desktop.dmBitsPerPel &&
+         now.dmDisplayFrequency == desktop.dmDisplayFrequency;
+}
+
 // −1 when the program is being closed because it cannot come back.
 int BecomeInactive() {
   if (WindowModeFlag) {
@@ -47,7 +61,7 @@ int BecomeInactive() {
   } else {
     ReleaseScreen();
     if (SystemFacts.systemCode > 0x107 || !Direct3DActive) {
-      ChangeDisplaySettingsA(nullptr, 0);
+      if (!DisplayInDesktopMode()) ChangeDisplaySettingsA(nullptr, 0);
       ShowWindow(WindowState.mainWindow, SW_MINIMIZE);
     }
     if (DeviceState.compositionDisabledByUs) SetCompositionEnabled(1);
