@@ -41,13 +41,16 @@ void Dispatch(int ms) {
 }
 
 bool Activate(HWND window) {
-  // A loaded machine may take a while; no window manager stands in the way.
+  // A loaded machine may take a while (seconds); no window manager stands in the way.
   const DWORD start = GetTickCount();
-  while (GetForegroundWindow() != window && GetTickCount() - start < 5000) {
-    SetForegroundWindow(window);
+  do {
+    if (GetForegroundWindow() != window) {
+      ShowWindow(window, SW_RESTORE);
+      BringWindowToTop(window);
+      SetForegroundWindow(window);
+    }
     Dispatch(20);
-  }
-  Dispatch(20);
+  } while (GetForegroundWindow() != window && GetTickCount() - start < 10000);
   return GetForegroundWindow() == window;
 }
 
@@ -75,7 +78,7 @@ class PadFixture : public ::testing::Test {
     UseSystemInput();
   }
   void SetUp() override {
-    ASSERT_TRUE(Activate(WindowState.mainWindow));
+    ASSERT_TRUE(Activate(WindowState.mainWindow)) << "foreground: " << GetForegroundWindow();
     EndInput();
     ASSERT_EQ(SimInput.liveObjects, 0) << "the library released every DirectInput object";
     SimInputReset();
