@@ -259,7 +259,7 @@ SimPadRecord* SimAddPad(const char* instanceName, const char* productName, int a
   memset(pad, 0, sizeof(*pad));
   CopyText(pad->instanceName, instanceName);
   CopyText(pad->productName, productName);
-  pad->axisMask = axisMask & ((1 << SimAxes) - 1);
+  pad->axisMask = axisMask & ((1 << kSimAxes) - 1);
   pad->buttonCount = buttonCount < 0 ? 0 : buttonCount > 32 ? 32 : buttonCount;
   pad->povCount = povCount < 0 ? 0 : povCount > 4 ? 4 : povCount;
   pad->forceFeedback = forceFeedback;
@@ -320,9 +320,9 @@ MMRESULT WINAPI SimJoyGetDevCaps(UINT_PTR id, LPJOYCAPSA caps, UINT size) {
   caps->wXmin = caps->wYmin = caps->wZmin = caps->wRmin = static_cast<UINT>(pad.rawMin);
   caps->wNumButtons = caps->wMaxButtons = static_cast<UINT>(pad.buttonCount);
   caps->wMaxAxes = 6;
-  for (int axis = 0; axis < SimAxes; axis++) caps->wNumAxes += (pad.axisMask >> axis) & 1;
-  if (pad.axisMask & SimAxisBit(SimAxisZ)) caps->wCaps |= JOYCAPS_HASZ;
-  if (pad.axisMask & SimAxisBit(SimAxisRz)) caps->wCaps |= JOYCAPS_HASR;
+  for (int axis = 0; axis < kSimAxes; axis++) caps->wNumAxes += (pad.axisMask >> axis) & 1;
+  if (pad.axisMask & SimAxisBit(kSimAxisZ)) caps->wCaps |= JOYCAPS_HASZ;
+  if (pad.axisMask & SimAxisBit(kSimAxisRz)) caps->wCaps |= JOYCAPS_HASR;
   if (pad.povCount > 0) caps->wCaps |= JOYCAPS_HASPOV | JOYCAPS_POVCTS;
   return JOYERR_NOERROR;
 }
@@ -335,12 +335,12 @@ MMRESULT WINAPI SimJoyGetPosEx(UINT id, LPJOYINFOEX info) {
   auto axis = [&pad](SimAxis which) {
     return (pad.axisMask & SimAxisBit(which)) ? static_cast<DWORD>(pad.axis[which]) : 0u;
   };
-  info->dwXpos = axis(SimAxisX);
-  info->dwYpos = axis(SimAxisY);
-  info->dwZpos = axis(SimAxisZ);
-  info->dwRpos = axis(SimAxisRz);
-  info->dwUpos = axis(SimAxisRx);
-  info->dwVpos = axis(SimAxisRy);
+  info->dwXpos = axis(kSimAxisX);
+  info->dwYpos = axis(kSimAxisY);
+  info->dwZpos = axis(kSimAxisZ);
+  info->dwRpos = axis(kSimAxisRz);
+  info->dwUpos = axis(kSimAxisRx);
+  info->dwVpos = axis(kSimAxisRy);
   info->dwButtons = 0;
   info->dwButtonNumber = 0;
   for (int button = 0; button < pad.buttonCount; button++) {

@@ -15,7 +15,15 @@
 
 namespace LmLib {
 
-enum SimAxis : int { SimAxisX, SimAxisY, SimAxisZ, SimAxisRx, SimAxisRy, SimAxisRz, SimAxes };
+enum SimAxis : int {
+  kSimAxisX,
+  kSimAxisY,
+  kSimAxisZ,
+  kSimAxisRx,
+  kSimAxisRy,
+  kSimAxisRz,
+  kSimAxes
+};
 constexpr int SimAxisBit(SimAxis axis) { return 1 << axis; }
 
 // More pads than the library takes, so its limit can be seen.
@@ -67,17 +75,17 @@ struct SimPadRecord {
   LONG rawMin, rawMax;  // the axes' own units (0...65535)
 
   // What the pad reports: set at any time, then SimPadChanged().
-  LONG axis[SimAxes];
+  LONG axis[kSimAxes];
   DWORD pov[4];
   BYTE buttons[32];
 
   // What the library set and did.
   SimDeviceState device;
-  int axisOffset[SimAxes];  // offsets in the data format set, -1 when not in it
+  int axisOffset[kSimAxes];  // offsets in the data format set, -1 when not in it
   int povOffset[4];
   int buttonOffset[32];
-  LONG rangeMin[SimAxes], rangeMax[SimAxes];
-  DWORD deadZone[SimAxes], saturation[SimAxes];
+  LONG rangeMin[kSimAxes], rangeMax[kSimAxes];
+  DWORD deadZone[kSimAxes], saturation[kSimAxes];
   int polls, reads;
   SimEffectRecord effects[kSimMaxEffects];
   int effectCount;

@@ -20,8 +20,8 @@ struct SimObject {
 };
 
 constexpr int kMaxObjects = 256 + 16;
-const GUID* const kAxisGuids[SimAxes] = {&GUID_XAxis,  &GUID_YAxis,  &GUID_ZAxis,
-                                         &GUID_RxAxis, &GUID_RyAxis, &GUID_RzAxis};
+const GUID* const kAxisGuids[kSimAxes] = {&GUID_XAxis,  &GUID_YAxis,  &GUID_ZAxis,
+                                          &GUID_RxAxis, &GUID_RyAxis, &GUID_RzAxis};
 
 // An axis value as DirectInput reports it: the pad's own units mapped onto the range set, with
 // the dead zone and saturation (in 1/10000 of the travel from the centre) applied first.
@@ -228,7 +228,7 @@ class SimDevice final : public IDirectInputDevice8A {
   int missingPovCount_ = 0;
 
   static void ResetPad(SimPadRecord* pad) {
-    for (int axis = 0; axis < SimAxes; axis++) {
+    for (int axis = 0; axis < kSimAxes; axis++) {
       pad->rangeMin[axis] = 0;
       pad->rangeMax[axis] = 65535;
       pad->deadZone[axis] = 0;
@@ -253,7 +253,7 @@ class SimDevice final : public IDirectInputDevice8A {
       for (int button = 0; button < 8; button++) AddObject(kButtonObject, &GUID_Button, button);
     } else {
       const SimPadRecord& pad = SimInput.pads[device_];
-      for (int axis = 0; axis < SimAxes; axis++) {
+      for (int axis = 0; axis < kSimAxes; axis++) {
         if (pad.axisMask & (1 << axis)) AddObject(kAxisObject, kAxisGuids[axis], axis);
       }
       for (int hat = 0; hat < pad.povCount; hat++) AddObject(kPovObject, &GUID_POV, hat);
@@ -453,7 +453,7 @@ HRESULT SimDevice::SetProperty(REFGUID property, LPCDIPROPHEADER header) {
   if (!(isRange || isZone || isSaturation) || pad == nullptr) return DIERR_UNSUPPORTED;
   if (header->dwSize != (isRange ? sizeof(DIPROPRANGE) : sizeof(DIPROPDWORD)))
     return DIERR_INVALIDPARAM;
-  int first = 0, last = SimAxes - 1;
+  int first = 0, last = kSimAxes - 1;
   if (header->dwHow == DIPH_BYOFFSET) {
     if (!state.formatSet) return DIERR_NOTFOUND;
     first = last = AxisAtOffset(header->dwObj);
@@ -642,7 +642,7 @@ HRESULT CheckEffectAxes(SimDevice* device, LPCDIEFFECT effect) {
   if (directions == DIEFF_POLAR && effect->cAxes != 2) return DIERR_INVALIDPARAM;
   for (DWORD i = 0; i < effect->cAxes; i++) {
     const int axis = device->AxisAtOffset(effect->rgdwAxes[i]);
-    if (axis != SimAxisX && axis != SimAxisY) return DIERR_INVALIDPARAM;
+    if (axis != kSimAxisX && axis != kSimAxisY) return DIERR_INVALIDPARAM;
   }
   return DI_OK;
 }

@@ -20,8 +20,8 @@ using namespace LmLib;
 
 namespace {
 
-constexpr int kAllAxes = (1 << SimAxes) - 1;
-constexpr int kStick = SimAxisBit(SimAxisX) | SimAxisBit(SimAxisY);
+constexpr int kAllAxes = (1 << kSimAxes) - 1;
+constexpr int kStick = SimAxisBit(kSimAxisX) | SimAxisBit(kSimAxisY);
 
 // A raw axis value at a fraction of the travel from the centre (-1 ... 1).
 LONG Raw(double travel) { return static_cast<LONG>(32767.5 + travel * 32767.5 + 0.5); }
@@ -176,11 +176,11 @@ TEST_P(Pads, EnumerationTable) {
        {0},
        "ジョイパッドデバイスではありませんでした、又は設定に失敗しました"},
       {"a pad without an X axis is skipped",
-       {{"Odd", SimAxisBit(SimAxisZ) | SimAxisBit(SimAxisRz), 1, 0, 0}, plain},
+       {{"Odd", SimAxisBit(kSimAxisZ) | SimAxisBit(kSimAxisRz), 1, 0, 0}, plain},
        {1},
        "ジョイパッドデバイスのＸ軸関係の設定に失敗しました"},
       {"a pad without a Y axis is skipped",
-       {plain, {"Slider", SimAxisBit(SimAxisX) | SimAxisBit(SimAxisZ), 1, 0, 0}},
+       {plain, {"Slider", SimAxisBit(kSimAxisX) | SimAxisBit(kSimAxisZ), 1, 0, 0}},
        {0},
        "ジョイパッドデバイスのＹ軸関係の設定に失敗しました"},
       {"no more than 16 pads", eighteen, first16, nullptr},
@@ -231,7 +231,7 @@ TEST_P(Pads, EveryPadIsSetUpAsDirectInputIsAsked) {
     EXPECT_EQ(pad.device.window, WindowState.mainWindow);
     EXPECT_NE(pad.device.event, nullptr);
     EXPECT_EQ(pad.device.acquired, 1);
-    for (int axis = 0; axis < SimAxes; axis++) {
+    for (int axis = 0; axis < kSimAxes; axis++) {
       if (!(pad.axisMask & (1 << axis))) continue;
       EXPECT_EQ(pad.axisOffset[axis], axis * 4) << "axis " << axis;
       EXPECT_EQ(pad.rangeMin[axis], -1000) << "axis " << axis;
@@ -276,9 +276,9 @@ TEST_P(Pads, StickTable) {
     const int zone = c.deadZone < 0 ? kDefaultPadDeadZone : c.deadZone;
     ASSERT_EQ(SetPadDeadZone(Pad1, zone), 0);
     EXPECT_EQ(GetPadDeadZone(Pad1), zone);
-    EXPECT_EQ(SimInput.pads[0].deadZone[SimAxisX], static_cast<DWORD>(zone));
-    Move(0, SimAxisX, Raw(c.x));
-    Move(0, SimAxisY, Raw(c.y));
+    EXPECT_EQ(SimInput.pads[0].deadZone[kSimAxisX], static_cast<DWORD>(zone));
+    Move(0, kSimAxisX, Raw(c.x));
+    Move(0, kSimAxisY, Raw(c.y));
     int x = 7, y = 7;
     ASSERT_EQ(GetPadAnalogInput(&x, &y, Pad1), 0);
     EXPECT_NEAR(x, c.expectX, 1);
@@ -291,17 +291,18 @@ TEST_P(Pads, StickTable) {
 TEST_P(Pads, EveryAxisKeepsItsPlace) {
   AddPad("Six axes");
   Start();
-  const double travel[SimAxes] = {-1, 1, 0.6, -0.6, 0.8, -0.2};
-  for (int axis = 0; axis < SimAxes; axis++) Move(0, static_cast<SimAxis>(axis), Raw(travel[axis]));
+  const double travel[kSimAxes] = {-1, 1, 0.6, -0.6, 0.8, -0.2};
+  for (int axis = 0; axis < kSimAxes; axis++)
+    Move(0, static_cast<SimAxis>(axis), Raw(travel[axis]));
   // (6000 - 3500) / 6500 and (8000 - 3500) / 6500 of the way; -0.2 lies in the dead zone.
-  const int expected[SimAxes] = {-1000, 1000, 385, -385, 692, 0};
-  int value[SimAxes];
+  const int expected[kSimAxes] = {-1000, 1000, 385, -385, 692, 0};
+  int value[kSimAxes];
   ASSERT_EQ(GetPadAxes(Pad1, &value[0], &value[1], &value[2], &value[3], &value[4], &value[5]), 0);
-  for (int axis = 0; axis < SimAxes; axis++) EXPECT_NEAR(value[axis], expected[axis], 1) << axis;
+  for (int axis = 0; axis < kSimAxes; axis++) EXPECT_NEAR(value[axis], expected[axis], 1) << axis;
   int z = 0, rz = 0;
   ASSERT_EQ(GetPadAnalogInputRight(&z, &rz, Pad1), 0);
-  EXPECT_NEAR(z, expected[SimAxisZ], 1);
-  EXPECT_EQ(rz, expected[SimAxisRz]);
+  EXPECT_NEAR(z, expected[kSimAxisZ], 1);
+  EXPECT_EQ(rz, expected[kSimAxisRz]);
   // The second stick moves no direction bit.
   EXPECT_EQ(ReadPadState(Pad1), PadInputLeft | PadInputDown);
 }
@@ -380,7 +381,7 @@ TEST_P(Pads, PulledOutPadStopsReportingWhatWasHeld) {
   AddPad("Pad A");
   Start();
   Press(0, 2, 1);
-  Move(0, SimAxisX, Raw(1));
+  Move(0, kSimAxisX, Raw(1));
   ASSERT_EQ(ReadPadState(Pad1), PadInputButton3 | PadInputRight);
   SimInput.pads[0].attached = 0;
   SimPadChanged(0);
@@ -572,7 +573,7 @@ TEST_P(Pads, VibrationSurvivesADeadZoneChange) {
   ASSERT_EQ(StartPadVibration(Pad1, 9000, -1), 0);
   // The axes are set on a released device; releasing a force-feedback device stops its effects.
   ASSERT_EQ(SetPadDeadZone(Pad1, 1000), 0);
-  EXPECT_EQ(SimInput.pads[0].deadZone[SimAxisY], 1000u);
+  EXPECT_EQ(SimInput.pads[0].deadZone[kSimAxisY], 1000u);
   EXPECT_EQ(SimFindEffect(0, GUID_ConstantForce)->playing, 1);
   EXPECT_EQ(SimFindEffect(0, GUID_Sine)->playing, 1);
 }
@@ -619,8 +620,8 @@ TEST_F(JoystickPads, AxisTable) {
   for (const JoyAxisCase& c : cases) {
     SCOPED_TRACE(c.raw);
     SimPadRecord& pad = SimInput.pads[0];
-    pad.axis[SimAxisX] = pad.axis[SimAxisZ] = c.raw;
-    pad.axis[SimAxisY] = pad.axis[SimAxisRz] = 0xFFFF - c.raw;
+    pad.axis[kSimAxisX] = pad.axis[kSimAxisZ] = c.raw;
+    pad.axis[kSimAxisY] = pad.axis[kSimAxisRz] = 0xFFFF - c.raw;
     NextRead();
     int x = 7, y = 7, z = 7, rz = 7;
     ASSERT_EQ(GetPadAnalogInput(&x, &y, Pad1), 0);

@@ -52,7 +52,7 @@ class SimulatedDirectInput : public ::testing::Test {
     ASSERT_NE(window, nullptr);
     SimInputReset();
     // X and Y, four buttons, one hat, force feedback.
-    SimAddPad("Pad", "Product", SimAxisBit(SimAxisX) | SimAxisBit(SimAxisY), 4, 1, 1);
+    SimAddPad("Pad", "Product", SimAxisBit(kSimAxisX) | SimAxisBit(kSimAxisY), 4, 1, 1);
     void* object = nullptr;
     HMODULE module = nullptr;
     ASSERT_EQ(SimCreateDirectInput("", CLSID_DirectInput8, IID_IDirectInput8A, &object, &module),
@@ -161,7 +161,7 @@ TEST_F(SimulatedDirectInput, AxesComeThroughRangeDeadZoneAndSaturation) {
   ASSERT_EQ(pad->SetCooperativeLevel(window, DISCL_NONEXCLUSIVE | DISCL_BACKGROUND), DI_OK);
   // Unset, an axis reports the pad's own units and the hat lies centred.
   ASSERT_EQ(pad->Acquire(), DI_OK);
-  SimInput.pads[0].axis[SimAxisX] = 1234;
+  SimInput.pads[0].axis[kSimAxisX] = 1234;
   DIJOYSTATE state = Read();
   EXPECT_EQ(state.lX, 1234);
   EXPECT_EQ(state.rgdwPOV[0], 0xFFFFFFFFu);
@@ -181,7 +181,7 @@ TEST_F(SimulatedDirectInput, AxesComeThroughRangeDeadZoneAndSaturation) {
       {45875, 33, 40}, {58981, 100, 80},  {19661, -33, -40}, {6554, -100, -80},
   };
   for (const AxisCase& c : cases) {
-    SimInput.pads[0].axis[SimAxisX] = SimInput.pads[0].axis[SimAxisY] = c.raw;
+    SimInput.pads[0].axis[kSimAxisX] = SimInput.pads[0].axis[kSimAxisY] = c.raw;
     state = Read();
     EXPECT_NEAR(state.lX, c.x, 1) << c.raw;
     EXPECT_NEAR(state.lY, c.y, 1) << c.raw;
