@@ -157,8 +157,8 @@ TEST(InputKeysWithPad, RealKeysAddToThePadsOwnInputs) {
   InputTest::ResetInput();
   ASSERT_EQ(UseSimulatedInput(), 0);
   SimInputReset();
-  SimAddPad("Pad A", "Pad", (1 << SimAxes) - 1, 12, 1, 0);
-  SimAddPad("Pad B", "Pad", (1 << SimAxes) - 1, 12, 1, 0);
+  SimAddPad("Pad A", "Pad", (1 << kSimAxes) - 1, 12, 1, 0);
+  SimAddPad("Pad B", "Pad", (1 << kSimAxes) - 1, 12, 1, 0);
   KeyboardByMessages = 1;
   ASSERT_EQ(StartInput(), 0);
   ASSERT_EQ(GetPadCount(), 2);
