@@ -106,6 +106,8 @@ void KeepCandidateList(HWND window) {
   if (size == 0) {
     LogAddFormat("漢字変換候補のデータサイズが０でした  DefHWND:%x IMC:%x", HexOf(window),
                  HexOf(context));
+    // The input method offers nothing now: an earlier list would show stale candidates.
+    FreeCandidateList();
   } else {
     FreeCandidateList();
     void* list = TrackedAlloc(static_cast<uint32_t>(size), "", 0);

@@ -248,8 +248,15 @@ TEST_F(Candidates, NoListOnceClosedOrWithoutComposition) {
   DrawKeyInputText(kX, kY, field, font);
   Picture below = Read(0, top, kScreenW, 12 * height);
   EXPECT_EQ(below.Count(0, 0, top, kScreenW, top + 12 * height), kScreenW * 12 * height);
-  // Closed: nothing to read, nothing listed.
+  // An input method that reports no list any more leaves none to read.
   Compose(L"kanji");
+  Offer({0, 0, 9}, IMN_OPENCANDIDATE);
+  ASSERT_EQ(GetImeCandidateCount(), 12);
+  Offered.clear();
+  ASSERT_EQ(SendMessageA(Window(), WM_IME_NOTIFY, IMN_CHANGECANDIDATE, 1), 0);
+  EXPECT_EQ(GetImeCandidateCount(), 0);
+  // Closed: nothing to read, nothing listed.
+  Offer({0, 0, 9}, IMN_OPENCANDIDATE);
   ASSERT_EQ(SendMessageA(Window(), WM_IME_NOTIFY, IMN_CLOSECANDIDATE, 1), 0);
   EXPECT_EQ(GetImeCandidateCount(), 0);
   EXPECT_EQ(GetImeCandidate(0, nullptr, 0), -1);
