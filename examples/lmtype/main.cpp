@@ -41,7 +41,8 @@ void DrawScreen(int field, int font, int lineHeight) {
   LmLib::DrawTextWithFont(left, top - lineHeight - 12, "名前を入力してください", 0xFFFFFF, font);
   LmLib::DrawFilledBox(left - 2, top - 2, right + 2, bottom + 2, 0xA0A0A0);
   LmLib::DrawFilledBox(left, top, right, bottom, 0x101018);
-  LmLib::DrawKeyInputText(left + 6, top + 6, field, font);
+  // The field scrolls inside the box, so a long name never runs past its frame.
+  LmLib::DrawKeyInputText(left + 6, top + 6, field, font, right - left - 12);
   LmLib::DrawTextWithFont(left, bottom + 16, "Enter: 決定    Esc: 取り消し", 0xA0A0A0, font);
 }
 
