@@ -189,6 +189,7 @@ int CreateFontBody(FontRecord* f, const FontSettingsRecord* settings, int onWork
   int edged = (f->fontType & kFontEdgeBit) != 0;
   ComputeFontCell(m.maxCharWidth, m.height, f->edgeSize, edged, &f->cellSize, &f->cellHeight);
   f->ascent = m.ascent;
+  CloseGlyphContext(f);
   if (f->platformFont) PlatformFontDelete(f->platformFont);
   f->platformFont = font;
 

@@ -9,6 +9,7 @@
 namespace LmLib {
 
 void ReleaseFontResources(FontRecord* f) {
+  CloseGlyphContext(f);
   if (f->platformFont) PlatformFontDelete(f->platformFont);
   f->platformFont = nullptr;
   if (f->memCache) TrackedFree(f->memCache);

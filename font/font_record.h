@@ -17,6 +17,7 @@ constexpr int kMaxCacheCells = 2024;
 constexpr int kGlyphLookupCount = 65536;
 
 struct GlyphLookup;
+struct PlatformGlyphContext;
 
 struct GlyphSlot {
   uint8_t inUse;
@@ -51,6 +52,9 @@ struct FontRecord {
   int spacing;
   int cellSize;
   void* platformFont;
+  PlatformGlyphContext* glyphContext;  // the platform font selected, kept for glyph after glyph
+  uint8_t* glyphScratch;               // bitmaps and levels of one glyph at a time
+  uint32_t glyphScratchSize;
   int fontType;
   int charSet;
   int edgeSize;
@@ -111,17 +115,18 @@ int NextCharacter(const char* text, int i, int length, int charSet, unsigned* lo
                   unsigned* platformCode);
 
 // Cache (glyph_cache.cpp).
-// One run of glyph rendering: the platform context with the font selected and a scratch block
-// for the bitmaps, reused from glyph to glyph.
-struct PlatformGlyphContext;
+// One run of glyph rendering: the font's platform context with the font selected and its
+// scratch block for the bitmaps, reused from glyph to glyph.
 struct GlyphRun {
   PlatformGlyphContext* context;
   uint8_t* scratch;
   uint32_t scratchSize;
 };
-// Ends the program when no context can be had, as rendering a glyph without one would.
+// Makes the font's context and scratch block when it has none yet; ends the program when no
+// context can be had, as rendering a glyph without one would.
 int OpenGlyphRun(FontRecord* f, GlyphRun* run);
-void CloseGlyphRun(GlyphRun* run);
+// Before the platform font is deleted or replaced.
+void CloseGlyphContext(FontRecord* f);
 void ResetGlyphCache(FontRecord* f);
 // Renders every character of the text that is not cached yet; 0, or -1 when one could not be.
 int CacheTextCharacters(FontRecord* f, const char* text, int length);

@@ -84,25 +84,35 @@ void ResetGlyphCache(FontRecord* f) {
 }
 
 int OpenGlyphRun(FontRecord* f, GlyphRun* run) {
-  run->context = PlatformGlyphOpen(f->platformFont);
-  if (!run->context) GraphicsFatalError("テキストキャッシュサーフェスのＤＣの取得に失敗しました");
+  // The context stays with the font: making a device context and selecting the font into it
+  // costs, under Wine, as much as a line of glyphs.
+  if (!f->glyphContext) {
+    f->glyphContext = PlatformGlyphOpen(f->platformFont);
+    if (!f->glyphContext)
+      GraphicsFatalError("テキストキャッシュサーフェスのＤＣの取得に失敗しました");
+  }
   // Room for the bitmap of a glyph up to twice the cell each way, with its levels behind it, so
   // that the usual glyph takes one platform call: asking for the size first costs nearly as
   // much as the bitmap itself.
-  int side = 2 * (f->cellSize > 0 ? f->cellSize : 1);
-  uint32_t bitmap = (uint32_t)((side + 3) & ~3) * (uint32_t)side;
-  run->scratchSize = bitmap + (uint32_t)side * (uint32_t)side;
-  run->scratch = static_cast<uint8_t*>(TrackedAlloc(run->scratchSize, "", 0));
-  if (!run->scratch) run->scratchSize = 0;
+  if (!f->glyphScratch) {
+    int side = 2 * (f->cellSize > 0 ? f->cellSize : 1);
+    uint32_t bitmap = (uint32_t)((side + 3) & ~3) * (uint32_t)side;
+    f->glyphScratchSize = bitmap + (uint32_t)side * (uint32_t)side;
+    f->glyphScratch = static_cast<uint8_t*>(TrackedAlloc(f->glyphScratchSize, "", 0));
+    if (!f->glyphScratch) f->glyphScratchSize = 0;
+  }
+  run->context = f->glyphContext;
+  run->scratch = f->glyphScratch;
+  run->scratchSize = f->glyphScratchSize;
   return 0;
 }
 
-void CloseGlyphRun(GlyphRun* run) {
-  PlatformGlyphClose(run->context);
-  run->context = nullptr;
-  if (run->scratch) TrackedFree(run->scratch);
-  run->scratch = nullptr;
-  run->scratchSize = 0;
+void CloseGlyphContext(FontRecord* f) {
+  PlatformGlyphClose(f->glyphContext);
+  f->glyphContext = nullptr;
+  if (f->glyphScratch) TrackedFree(f->glyphScratch);
+  f->glyphScratch = nullptr;
+  f->glyphScratchSize = 0;
 }
 
 namespace {
@@ -233,7 +243,6 @@ int CacheTextCharacters(FontRecord* f, const char* text, int length) {
     GlyphRun run;
     OpenGlyphRun(f, &run);
     for (int i = 0; i < n; i++) RenderGlyph(f, &run, codes[2 * i], codes[2 * i + 1]);
-    CloseGlyphRun(&run);
     WriteCellsUnlessDeferred(f);
   }
   if (codes != fixed) TrackedFree(codes);
@@ -251,7 +260,6 @@ GlyphSlot* GlyphFor(FontRecord* f, unsigned lookupCode, unsigned platformCode) {
   GlyphRun run;
   OpenGlyphRun(f, &run);
   int r = RenderGlyph(f, &run, lookupCode, platformCode);
-  CloseGlyphRun(&run);
   WriteCellsUnlessDeferred(f);
   return r == 0 && e->cached == 1 ? e->slot : nullptr;
 }

@@ -3,9 +3,9 @@
 // (DrawGraphic of graphics showing each glyph's cell of the same cache texture) in the same run,
 // rounds interleaved. Then first glyphs: a page of 400 CP932 characters the font has never drawn
 // (20 lines of 20, a fresh font each round) against the same page once cached, each drawn and
-// its batch sent, with the sum of the platform's GetGlyphOutlineA times for the same 400 characters
-// as the reference (one call each, the bitmap the font asks for), rounds alternating which goes
-// first.
+// its batch sent, with the sum of the platform's GetGlyphOutlineA times for the same 400
+// characters as the reference (one call each, the bitmap the font asks for), timed line by line
+// in turns with the library's lines.
 //
 //   font_bench.exe [frames] [rounds]
 #include <windows.h>
@@ -84,45 +84,69 @@ std::vector<unsigned> KanjiFrom(size_t first, size_t count) {
   return codes;
 }
 
-// Seconds the program spends on one page: the lines drawn and their batch sent to the device
-// (new cells written first). The page is then read back, untimed, so the device has finished
-// it before the next page starts: its own drawing runs beside the program, on its threads.
-double PageWork(const std::vector<std::string>& lines, int font, int step) {
-  ClearDrawTarget(nullptr);
-  double a = Now();
-  for (size_t l = 0; l < lines.size(); l++)
-    DrawTextWithFont(0, (int)l * step, lines[l].c_str(), 0xFFFFFF, font);
-  FlushVertexBatch(0);
-  double seconds = Now() - a;
-  lmtest::ReadBackScreen(0, 0, 1, 1);
-  return seconds;
+// GetGlyphOutlineA for characters, one call each with a buffer large enough, in the format the
+// font's glyphs are asked in, on a device context of its own.
+struct PlatformGlyphs {
+  HDC dc;
+  HGDIOBJ old;
+  UINT format;
+  std::vector<uint8_t> buffer;
+};
+
+void OpenPlatformGlyphs(FontRecord* f, PlatformGlyphs* p) {
+  p->dc = CreateCompatibleDC(nullptr);
+  p->old = SelectObject(p->dc, static_cast<HFONT>(f->platformFont));
+  p->format = (f->fontType & kFontAntialiasBit) ? GGO_GRAY4_BITMAP : GGO_BITMAP;
+  p->buffer.assign(1 << 16, 0);
 }
 
-// Sum of GetGlyphOutlineA's times for the characters, one call each with a buffer large enough,
-// in the format the font's glyphs are asked in.
-double PlatformGlyphSeconds(FontRecord* f, const std::vector<unsigned>& codes) {
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, static_cast<HFONT>(f->platformFont));
+void ClosePlatformGlyphs(PlatformGlyphs* p) {
+  SelectObject(p->dc, p->old);
+  DeleteDC(p->dc);
+}
+
+double PlatformGlyphSeconds(PlatformGlyphs* p, const std::string& line) {
   static const MAT2 kIdentity = {{0, 1}, {0, 0}, {0, 0}, {0, 1}};
-  UINT format = (f->fontType & kFontAntialiasBit) ? GGO_GRAY4_BITMAP : GGO_BITMAP;
-  std::vector<uint8_t> buffer(1 << 16);
   GLYPHMETRICS gm;
   double a = Now();
-  for (unsigned code : codes)
-    GetGlyphOutlineA(dc, code, format, &gm, (DWORD)buffer.size(), buffer.data(), &kIdentity);
-  double seconds = Now() - a;
-  SelectObject(dc, old);
-  DeleteDC(dc);
-  return seconds;
+  for (size_t i = 0; i + 1 < line.size(); i += 2) {
+    unsigned code = (uint8_t)line[i] * 256u + (uint8_t)line[i + 1];
+    GetGlyphOutlineA(p->dc, code, p->format, &gm, (DWORD)p->buffer.size(), p->buffer.data(),
+                     &kIdentity);
+  }
+  return Now() - a;
 }
 
-// Rounds of a fresh font and 400 new characters: the page with every glyph missing, the same
-// page cached, an empty page, and the platform's glyph times for the same characters. On a
-// shared machine a round is often slowed by others, never sped up: each figure is the least of
-// its rounds (the median of each round's own ratio is printed beside).
+// One page: each line drawn and, beside it, the platform's glyphs for the same characters (when
+// platform is given), in turns whose order alternates from line to line, so that the load of a
+// shared machine falls on both alike and neither gains from the other having read the outlines.
+// Returns the seconds of the lines drawn and of their batch sent (new cells written first); the
+// page is then read back, untimed, so the device has finished it before the next one.
+double PageWork(const std::vector<std::string>& lines, int font, int step, PlatformGlyphs* platform,
+                double* platformSeconds) {
+  ClearDrawTarget(nullptr);
+  double library = 0;
+  for (size_t l = 0; l < lines.size(); l++) {
+    if (platform && l % 2) *platformSeconds += PlatformGlyphSeconds(platform, lines[l]);
+    double a = Now();
+    DrawTextWithFont(0, (int)l * step, lines[l].c_str(), 0xFFFFFF, font);
+    library += Now() - a;
+    if (platform && l % 2 == 0) *platformSeconds += PlatformGlyphSeconds(platform, lines[l]);
+  }
+  double a = Now();
+  FlushVertexBatch(0);
+  library += Now() - a;
+  lmtest::ReadBackScreen(0, 0, 1, 1);
+  return library;
+}
+
+// Rounds of a fresh font and 400 new characters: the page with every glyph missing (the
+// platform's glyphs for the same characters timed beside it, line by line), then the same page
+// cached. Each round's ratio is (new page - cached page) / GetGlyphOutlineA; the median of the
+// rounds is the figure.
 void FirstGlyphs(int rounds, double cachedGlyphsPerSecond) {
   const size_t kPage = 400, kPerLine = 20;
-  std::vector<double> platform, missPages, cachedPages, emptyPages, paired;
+  std::vector<double> platform, missPages, cachedPages, ratios;
   // A cache that holds the page: with fewer cells the page would evict its own first lines and
   // never be found cached.
   FontSystem.requestedCacheSize = (int)kPage;
@@ -143,35 +167,30 @@ void FirstGlyphs(int rounds, double cachedGlyphsPerSecond) {
     }
     capacity = f->capacity;
     int step = FontLineHeight(font);
-    PageWork({}, font, step);  // the font's blank texture is on the device
-    // Which goes first alternates, so neither gains from the other having read the face's
-    // outlines from the file.
-    if (r % 2) platform.push_back(PlatformGlyphSeconds(f, codes));
-    missPages.push_back(PageWork(lines, font, step));
-    if (r % 2 == 0) platform.push_back(PlatformGlyphSeconds(f, codes));
-    cachedPages.push_back(PageWork(lines, font, step));
-    emptyPages.push_back(PageWork({}, font, step));
-    paired.push_back((missPages.back() - cachedPages.back()) / platform.back());
+    PageWork({}, font, step, nullptr, nullptr);  // the font's blank texture is on the device
+    PlatformGlyphs glyphs;
+    OpenPlatformGlyphs(f, &glyphs);
+    double reference = 0;
+    missPages.push_back(PageWork(lines, font, step, &glyphs, &reference));
+    ClosePlatformGlyphs(&glyphs);
+    platform.push_back(reference);
+    cachedPages.push_back(PageWork(lines, font, step, nullptr, nullptr));
+    ratios.push_back((missPages.back() - cachedPages.back()) / reference);
     DeleteFont(font);
   }
   FontSystem.requestedCacheSize = 0;
-  double reference = Least(platform), miss = Least(missPages), cached = Least(cachedPages),
-         empty = Least(emptyPages);
+  double miss = Median(missPages), cached = Median(cachedPages), reference = Median(platform);
   printf(
-      "first glyphs, a page of %zu new characters in a cache of %d (least of %d rounds; medians in "
-      "brackets): "
-      "page %.1f ms (%.1f), the same page cached %.1f ms (%.1f), an empty page %.1f ms (%.1f), "
-      "GetGlyphOutlineA for the %zu characters %.1f ms (%.1f)\n",
-      kPage, capacity, rounds, miss * 1e3, Median(missPages) * 1e3, cached * 1e3,
-      Median(cachedPages) * 1e3, empty * 1e3, Median(emptyPages) * 1e3, kPage, reference * 1e3,
-      Median(platform) * 1e3);
+      "first glyphs, a page of %zu new characters in a cache of %d (medians of %d rounds): page "
+      "%.1f ms, the same page cached %.1f ms, GetGlyphOutlineA for the %zu characters %.1f ms "
+      "(%.1f us each)\n",
+      kPage, capacity, rounds, miss * 1e3, cached * 1e3, kPage, reference * 1e3,
+      reference / kPage * 1e6);
   printf(
       "first glyphs: new page's cost over cached / GetGlyphOutlineA: ratio %.2f (target <= 1.5)\n",
-      (miss - cached) / reference);
-  printf("first glyphs: new page over an empty page / GetGlyphOutlineA: ratio %.2f\n",
-         (miss - empty) / reference);
-  printf("first glyphs: median of the rounds' own (new - cached) / GetGlyphOutlineA: ratio %.2f\n",
-         Median(paired));
+      Median(ratios));
+  printf("first glyphs: the rounds' ratios ranged %.2f ... %.2f\n", Least(ratios),
+         *std::max_element(ratios.begin(), ratios.end()));
   printf("a glyph missing costs %.1f us, %.0f x a cached glyph drawn (%.2f us)\n",
          (miss - cached) / kPage * 1e6, (miss - cached) / kPage * cachedGlyphsPerSecond,
          1e6 / cachedGlyphsPerSecond);

@@ -400,8 +400,11 @@ TEST_F(FontCache, NewGlyphsReachTheTextureInOneWriteBeforeTheBatchDrawingThem) {
     EXPECT_EQ(QuadCheck.edgeQuads, c.edge > 0 ? glyphs : 0) << c.what;
     EXPECT_EQ(QuadCheck.wrongPixels, 0) << c.what;
     EXPECT_EQ(HostFont.outlineCalls, glyphs * c.callsPerGlyph) << c.what;
+    // The font keeps one platform context for all its lines, and lets it go with itself.
+    EXPECT_EQ(HostFont.liveContexts, 1) << c.what;
     WatchGlyphQuads(nullptr);
     DeleteFont(h);
+    EXPECT_EQ(HostFont.liveContexts, 0) << c.what;
   }
   HostFont.boxScale = 0;
 }
