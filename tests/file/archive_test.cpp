@@ -135,14 +135,15 @@ std::vector<uint8_t> MatchTokens(uint32_t length, uint32_t distance, uint8_t esc
   return tokens;
 }
 
-// The decoder copies in 8- and 16-byte pieces while the output has room and byte by byte near its
-// end; every case must give what one byte at a time gives. Each stream: `lead` distinct literals,
-// a match of `length` at `distance`, then `tail` literals (0: the match ends the output).
+// The decoder copies in 8- and 16-byte pieces while the output has room behind the match (32
+// bytes) and byte by byte near its end; every case must give what one byte at a time gives. Each
+// stream: `lead` distinct literals, a match of `length` at `distance`, then `tail` literals (0:
+// the match ends the output; 31 and 32 lie either side of the room the wide copies need).
 TEST(LzDecodeTest, WideCopiesRepeatPatternsLikeByteCopies) {
   const uint8_t escape = 0xF0;
   for (uint32_t distance : {1u, 2u, 3u, 7u, 8u, 15u, 16u, 17u, 300u}) {
     for (uint32_t length : {4u, 5u, 8u, 9u, 16u, 17u, 31u, 40u, 100u, 1000u}) {
-      for (uint32_t tail : {0u, 1u, 15u, 16u, 40u}) {
+      for (uint32_t tail : {0u, 1u, 15u, 16u, 31u, 32u, 40u}) {
         const uint32_t lead = distance + 3;
         std::vector<uint8_t> tokens, expected;
         // Literals below the escape value, so none needs escaping.
