@@ -85,10 +85,12 @@ double Best(const Heap& heap, int threads) {
   return best;
 }
 
+// The tracked heap may cost at most 1.2 times the plain one on one thread and 1.5 times on two.
 void Report(const char* label, double tracked, double plain, int threads) {
   const double pairs = static_cast<double>(kPairs) * threads;
-  std::printf("%-34s tracked %7.1f ns/pair   %s %7.1f ns/pair   ratio %.2f\n", label,
-              tracked / pairs * 1e9, kPlainName, plain / pairs * 1e9, tracked / plain);
+  std::printf("%-34s tracked %7.1f ns/pair   %s %7.1f ns/pair   ratio %.2f (target <= %.1f)\n",
+              label, tracked / pairs * 1e9, kPlainName, plain / pairs * 1e9, tracked / plain,
+              threads == 1 ? 1.2 : 1.5);
 }
 
 constexpr int kCrossBlocks = 20000;

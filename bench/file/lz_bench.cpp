@@ -92,7 +92,9 @@ long Lz4Size(const std::vector<uint8_t>& data) {
 #endif
 }
 
-void Run(const char* name, const std::vector<uint8_t>& data) {
+// withTarget: the decoder must reach three times inflate's speed on data it compresses; data
+// that is already compressed zlib merely stores, so there the ratio is shown without a target.
+void Run(const char* name, const std::vector<uint8_t>& data, bool withTarget) {
   const std::vector<uint8_t> lz = lmarc::LzEncode(data.data(), data.size());
   const std::vector<uint8_t> z = ZlibCompress(data, 6);
   std::vector<uint8_t> out(data.size());
@@ -112,11 +114,11 @@ void Run(const char* name, const std::vector<uint8_t>& data) {
   const long lz4 = Lz4Size(data);
   printf(
       "%-10s %5.1f MiB | LZ %6.0f MiB/s  zlib %5.0f MiB/s  memcpy %6.0f MiB/s | LZ/memcpy %5.3f | "
-      "LZ/zlib ratio %5.2f (target >= 3.0) | size lmarc %9zu (%5.1f%%)  lz4-9 %9ld (%5.1f%%)  "
+      "LZ/zlib ratio %5.2f%s | size lmarc %9zu (%5.1f%%)  lz4-9 %9ld (%5.1f%%)  "
       "zlib-6 %5.1f%%\n",
       name, mb, mb / lzTime, mb / zTime, mb / copyTime, copyTime / lzTime, zTime / lzTime,
-      lz.size(), 100.0 * lz.size() / data.size(), lz4, lz4 < 0 ? 0.0 : 100.0 * lz4 / data.size(),
-      100.0 * z.size() / data.size());
+      withTarget ? " (target >= 3.0)" : "", lz.size(), 100.0 * lz.size() / data.size(), lz4,
+      lz4 < 0 ? 0.0 : 100.0 * lz4 / data.size(), 100.0 * z.size() / data.size());
 }
 
 }  // namespace
@@ -129,9 +131,9 @@ int main() {
   mixed.insert(mixed.end(), pixels.begin(), pixels.end());
   mixed.insert(mixed.end(), packed.begin(), packed.end());
   printf("decode throughput (output bytes per second, best of 15) and size after compression\n");
-  Run("text", text);
-  Run("pixels", pixels);
-  Run("compressed", packed);
-  Run("mixed", mixed);
+  Run("text", text, true);
+  Run("pixels", pixels, true);
+  Run("compressed", packed, false);
+  Run("mixed", mixed, true);
   return 0;
 }
