@@ -172,7 +172,8 @@ int DrawFilledBox(int left, int top, int right, int bottom, int color) {
   IntRect area = {DrawState.areaLeft, DrawState.areaTop, DrawState.areaRight, DrawState.areaBottom};
   ClipRectangle(&r, &area);
   if (r.left >= r.right || r.top >= r.bottom) return 0;
-  if (!Direct3DActive) return 0;  // software drawing of boxes is not part of this build
+  // Without the device the box is a filled shape, blended into the software screen like one.
+  if (!Direct3DActive) return DrawBox(r.left, r.top, r.right, r.bottom, color, 1);
   if (!DeviceState.device) return -1;
   BeginSceneOnce();
   ApplyDrawSettings(nullptr, nullptr, 0);

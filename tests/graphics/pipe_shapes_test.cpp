@@ -292,6 +292,7 @@ TEST(PipeShapesSoftware, ShapesBlendIntoTheSoftwareScreen) {
     SetBrightness(255, 0, 128);
     DrawPixel(20, 0, 0xFFFFFF);
     SetBrightness(255, 255, 255);
+    ASSERT_EQ(DrawFilledBox(16, 0, 12, 8, 0x00FF00), 0);  // corners in any order
     SetDrawingArea(0, 10, 64, 48);
     DrawLine(0, 5, 60, 15, 0xFFFFFF, 3);
     const int tolerance = type ? 1 : 8;  // 16-bit channels lose their low bits
@@ -304,6 +305,7 @@ TEST(PipeShapesSoftware, ShapesBlendIntoTheSoftwareScreen) {
         << std::hex << pixel(3, 3);  // 0x40 + (0xFF - 0x40) / 2
     EXPECT_TRUE(near(pixel(9, 3), 0x202020)) << std::hex << pixel(9, 3);
     EXPECT_TRUE(near(pixel(20, 0), 0xFF0080)) << std::hex << pixel(20, 0);
+    for (int x : {11, 12, 15, 16}) EXPECT_EQ(pixel(x, 4) == 0x00FF00, x >= 12 && x < 16) << x;
     PixelTest line = ThickLinePixels(0, 5, 60, 15, 3);
     wrong = 0;
     for (int y = 0; y < 48; y++)
