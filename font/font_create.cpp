@@ -46,7 +46,7 @@ int ReadMetrics(void* font, PlatformFontMetrics* m) {
   return -1;
 }
 
-// Steps 3 and 4 of creation: the platform font at the adjusted height, and its metrics.
+// Creation's platform part: the platform font at the adjusted height, and its metrics.
 void* CreateAdjustedFont(FontRecord* f, PlatformFontMetrics* m) {
   void* font = MakePlatformFont(f, f->size);
   if (!font) return nullptr;

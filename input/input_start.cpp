@@ -157,7 +157,8 @@ int TryDirectInput8() {
   return 0;
 }
 
-// Step 2 of start-up: everything goes back to zero except the mapping, which survives restarts.
+// First thing at start-up: everything goes back to zero except the mapping, which survives
+// restarts.
 void ResetInputState() { memset(&InputState, 0, offsetof(InputStateRecord, mappingReady)); }
 
 // Returns 0, or -1 when the keyboard notification could not be set up.

@@ -55,7 +55,7 @@ inline MovieRecord* MovieCheck(int handle) {
   return HandleRecord<MovieRecord>(&MovieTable, handle);
 }
 
-// Start-up step 18 / shut-down step 10: the movie handle type (deleting every movie).
+// Start-up / shut-down of the movie handle type (ending it deletes every movie).
 int MovieTableStart();
 int MovieTableEnd();
 

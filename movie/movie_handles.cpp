@@ -56,7 +56,7 @@ int LoadSoundTrack(const char* fileName) {
   return LoadSoundFileWithSettings(fileName, 1, &settings);
 }
 
-// Step 2 and 3 of the open: 0 when the Theora decoder took the file.
+// The open's first try, before the media framework: 0 when the Theora decoder took the file.
 int OpenTheoraMovie(MovieRecord* movie, const char* fileName, int worker) {
   StreamHandle stream = StreamOpen(fileName, 0, 1, 0);
   if (!stream) return -1;

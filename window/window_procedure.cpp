@@ -19,6 +19,10 @@ namespace LmLib {
 
 namespace {
 
+// A program posts this message to the library's window to raise (wParam 1) or clear the F10 flag.
+constexpr UINT kF10FlagMessage = WM_USER + 111;
+static_assert(kF10FlagMessage == 1135, "programs post the message by its number");
+
 void RecordWindowRect(HWND window) { GetWindowRect(window, &WindowState.windowRect); }
 
 LRESULT OnDestroy() {
@@ -252,10 +256,7 @@ bool HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRES
     case 953:  // MM_MCINOTIFY: the MIDI sequencer reached the end of the piece (or was stopped)
       MidiNotify(wParam, lParam);
       break;
-    case 1135: SetF10Flag(wParam == 1 ? 1 : 0); break;
-    case 1285:
-      // Socket notifications: networking is not part of this library.
-      break;
+    case kF10FlagMessage: SetF10Flag(wParam == 1 ? 1 : 0); break;
     default: break;
   }
   return false;

@@ -13,6 +13,7 @@
 #include "input/input.h"
 #include "input/input_sim.h"
 #include "input/input_state.h"
+#include "tests/input/input_test_support.h"
 #include "tests/support/log_capture.h"
 #include "window/window.h"
 
@@ -26,20 +27,6 @@ constexpr int kStick = SimAxisBit(kSimAxisX) | SimAxisBit(kSimAxisY);
 // A raw axis value at a fraction of the travel from the centre (-1 ... 1).
 LONG Raw(double travel) { return static_cast<LONG>(32767.5 + travel * 32767.5 + 0.5); }
 
-// Dispatches the window's messages without the library's pump, which waits while the window
-// is inactive.
-void Dispatch(int ms) {
-  DWORD start = GetTickCount();
-  do {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageA(&message);
-    }
-    Sleep(1);
-  } while (static_cast<int>(GetTickCount() - start) < ms);
-}
-
 bool Activate(HWND window) {
   // A loaded machine may take a while (seconds); no window manager stands in the way.
   const DWORD start = GetTickCount();
@@ -49,7 +36,8 @@ bool Activate(HWND window) {
       BringWindowToTop(window);
       SetForegroundWindow(window);
     }
-    Dispatch(20);
+    // The window's messages without the library's pump, which waits while it is inactive.
+    InputTest::PumpFor(20);
   } while (GetForegroundWindow() != window && GetTickCount() - start < 10000);
   return GetForegroundWindow() == window;
 }
