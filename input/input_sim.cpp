@@ -1,6 +1,7 @@
 // The simulated DirectInput: its record, the DirectInput objects of both versions, and the
 // switch between it and the system's DirectInput.
 #include "input/input_sim.h"
+#include "input/input_sim_com.h"
 
 #include <cstring>
 
@@ -127,14 +128,7 @@ class SimDirectInput8 final : public IDirectInput8A {
   SimDirectInputCore core{8};
 
   HRESULT WINAPI QueryInterface(REFIID id, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IDirectInput8A)) {
-      AddRef();
-      *object = this;
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return SimQueryInterface(this, id, object, {&IID_IDirectInput8A});
   }
   ULONG WINAPI AddRef() override {
     return static_cast<ULONG>(InterlockedIncrement(&core.references));
@@ -174,15 +168,8 @@ class SimDirectInput7 final : public IDirectInput7A {
   SimDirectInputCore core{7};
 
   HRESULT WINAPI QueryInterface(REFIID id, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IDirectInputA) ||
-        IsEqualIID(id, IID_IDirectInput2A) || IsEqualIID(id, IID_IDirectInput7A)) {
-      AddRef();
-      *object = this;
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return SimQueryInterface(this, id, object,
+                             {&IID_IDirectInputA, &IID_IDirectInput2A, &IID_IDirectInput7A});
   }
   ULONG WINAPI AddRef() override {
     return static_cast<ULONG>(InterlockedIncrement(&core.references));

@@ -1,8 +1,9 @@
 #pragma once
 // The simulated DirectInput: a DirectInput object (version 7 and version 8 interfaces), the
 // system keyboard and mouse, and game pads whose objects, state and force-feedback effects a
-// test sets; the same pads also answer the multimedia joystick functions. Input's own code talks to it through the same COM interfaces as to the system's
-// DirectInput; UseSimulatedInput() before input starts selects it.
+// test sets; the same pads also answer the multimedia joystick functions. Input's own code talks
+// to it through the same COM interfaces as to the system's DirectInput; UseSimulatedInput()
+// before input starts selects it.
 //
 // It behaves as DirectInput documents where the library depends on it: data formats are matched
 // against the device's objects (a required object the pad lacks refuses the format), axis

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "input/input_sim.h"
+#include "input/input_sim_com.h"
 
 namespace LmLib {
 
@@ -80,16 +81,9 @@ class SimDevice final : public IDirectInputDevice8A {
 
   // IUnknown
   HRESULT WINAPI QueryInterface(REFIID id, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IDirectInputDeviceA) ||
-        IsEqualIID(id, IID_IDirectInputDevice2A) || IsEqualIID(id, IID_IDirectInputDevice7A) ||
-        IsEqualIID(id, IID_IDirectInputDevice8A)) {
-      AddRef();
-      *object = this;
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return SimQueryInterface(this, id, object,
+                             {&IID_IDirectInputDeviceA, &IID_IDirectInputDevice2A,
+                              &IID_IDirectInputDevice7A, &IID_IDirectInputDevice8A});
   }
   ULONG WINAPI AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
   ULONG WINAPI Release() override {
@@ -509,14 +503,7 @@ class SimEffect final : public IDirectInputEffect {
   SimEffectRecord& Record() { return SimInput.pads[device_->PadIndex()].effects[slot_]; }
 
   HRESULT WINAPI QueryInterface(REFIID id, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IDirectInputEffect)) {
-      AddRef();
-      *object = this;
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return SimQueryInterface(this, id, object, {&IID_IDirectInputEffect});
   }
   ULONG WINAPI AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
   ULONG WINAPI Release() override {
